@@ -1,0 +1,9 @@
+#include "params/paramitfc.h"
+
+ParamItfc::ParamItfc(int nrReals, int nrInts, int nrPosSequences)
+    : _pRoot(nullptr),
+      _realValues(nrReals, 0.0),
+      _intValues(nrInts, 0),
+      _posValues(nrPosSequences) {}
+
+ParamItfc::~ParamItfc() { delete _pRoot; }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "params/paramnodeitem.h"
+#include "params/paramtypes.h"
+
+// What the parameter window sees of the parameters: the tree, the three value
+// vectors and the two file operations.
+class ParamItfc {
+public:
+    ParamItfc(int nrReals, int nrInts, int nrPosSequences);
+    virtual ~ParamItfc();
+
+    ParamItfc(const ParamItfc&) = delete;
+    ParamItfc& operator=(const ParamItfc&) = delete;
+
+    virtual bool load(const char* fileName) = 0;
+    virtual bool save(const char* fileName) const = 0;
+
+    const ParamNodeItem* getRoot() const { return _pRoot; }
+
+    double getParam(ParamDoubleType param) const { return _realValues[param]; }
+    int getParam(ParamIntType param) const { return _intValues[param]; }
+    const ParamPosSequence& getParam(ParamPosSequenceType param) const {
+        return _posValues[param];
+    }
+
+protected:
+    ParamNodeItem* _pRoot;
+    std::vector<double> _realValues;
+    std::vector<int> _intValues;
+    std::vector<ParamPosSequence> _posValues;
+};

@@ -1,0 +1,498 @@
+#include "params/params.h"
+
+#include <tinyxml2.h>
+
+#include <fstream>
+#include <iostream>
+#include <ostream>
+#include <sstream>
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
+Params* Params::_pInstance = nullptr;
+
+const ParamNodeInfo Params::_nodeInfo[PARAM_NODE_COUNT] = {
+    {-1, "GR", "Lung model parameters", true},
+    {PARAM_GR, "Mac", "Macrophage specific parameters", true},
+    {PARAM_GR, "Mg", "Microglia specific parameters", true},
+    {PARAM_GR, "Tcell", "Tcell specific parameters", true},
+    {PARAM_TCELL, "Tgam", "Tgam specific parameters", true},
+    {PARAM_TCELL, "Tcyt", "Tcyt specific parameters", true},
+    {PARAM_TCELL, "Treg", "Treg specific parameters", true},
+    {PARAM_GR, "Mtb", "Mtb specific parameters", true},
+    {PARAM_GR, "Init", "Grid initialization", false},
+};
+
+const ParamRealInfo Params::_nodeRealInfo[PARAM_DOUBLE_COUNT] = {
+    {PARAM_GR, "diffusivityTNF", "TNF diffusivity", "cm^2/s", false, 0.0, false},
+    {PARAM_GR, "diffusivityChemokines", "Chemokine diffusivity", "cm^2/s", false, 0.0, false},
+    {PARAM_GR, "degRateTNF", "TNF degradation rate (per 6s)", "", false, 0.0, false},
+    {PARAM_GR, "degRateChemokines", "Chemokine degradation rate (per 6s)", "", false, 0.0, false},
+    {PARAM_GR, "minChemotaxis", "Chemotaxis sensivity range (lower bound)", "#molecules", false, 0.0, false},
+    {PARAM_GR, "maxChemotaxis", "Chemotaxis sensivity range (upper bound)", "#molecules", false, 0.0, false},
+    {PARAM_TGAM, "dTNF", "Secretion rate of TNF", "#molecules/6s", false, 0.0, false},
+    {PARAM_TCYT, "dTNF", "Secretion rate of TNF", "#molecules/6s", false, 0.0, false},
+    {PARAM_GR, "KD1", "sTNF/TNFR1 dissociation equilibrium constant", "M", false, 0.0, false},
+    {PARAM_GR, "kInt1", "sTNF/TNFR1 complex internaliation rate constant", "1/s", false, 0.0, false},
+    {PARAM_GR, "thresholdApoptosisTNF", "TNF threshold for TNF-induced apoptosis", "fraction", false, 0.0, false},
+    {PARAM_GR, "kApoptosis", "Rate of apoptosis happening", "1/s", false, 0.0, false},
+    {PARAM_GR, "probApoptosisTNF", "Probability of TNF-induced apoptosis", "", false, 0.0, true},
+    {PARAM_GR, "effectRecTNF", "Effect of TNF on recruitment", "", true, 1.0, false},
+    {PARAM_GR, "effectRecCCL2", "Effect of CCL2 on recruitment", "", true, 0.0, false},
+    {PARAM_GR, "effectRecCCL5", "Effect of CCL5 on recruitment", "", true, 0.0, false},
+    {PARAM_GR, "effectRecCXCL9", "Effect of CXCL9 on recruitment", "", true, 0.0, false},
+    {PARAM_MAC, "dCCL2", "Secretion rate of CCL2", "#molecules/6s", false, 0.0, false},
+    {PARAM_MAC, "dCCL5", "Secretion rate of CCL5", "#molecules/6s", false, 0.0, false},
+    {PARAM_MAC, "dCXCL9", "Secretion rate of CXCL9", "#molecules/6s", false, 0.0, false},
+    {PARAM_MAC, "dTNF", "Secretion rate of TNF", "#molecules/6s", false, 0.0, false},
+    {PARAM_MAC, "thresholdNFkBTNF", "TNF threshold for NFkB activation", "fraction", false, 0.0, false},
+    {PARAM_MAC, "kNFkB", "Rate of NFkB activation", "1/s", false, 0.0, false},
+    {PARAM_MAC, "kNFkB_Molecular", "Rate of NFkB activation", "1/s", false, 0.0, false},
+    {PARAM_MAC, "nrExtMtbUptakeRest", "Number of extracellular bacteria a resting macrophage can uptake/kill", "#bacteria", false, 0.0, false},
+    {PARAM_MAC, "probKillExtMtbRest", "Probability of a resting macrophage to kill some extracellular bacteria", "", false, 0.0, false},
+    {PARAM_MAC, "nrExtMtbNFkB", "Number of extracellular bacteria for NFkB activation in an infected macrophage", "#bacteria", false, 0.0, false},
+    {PARAM_MAC, "nrIntMtbCInf", "Number of intracellular bacteria for an infected macrophage to become chronically infected", "#bacteria", false, 0.0, false},
+    {PARAM_MAC, "nrIntMtbBurstCInf", "Number of intracellular bacteria for an chronically infected macrophage to burst", "#bacteria", false, 0.0, false},
+    {PARAM_MAC, "probStat1Tgam", "Probability of STAT1 activation due to a Tgam cell", "", false, 0.0, true},
+    {PARAM_MAC, "nrExtMtbUptakeAct", "Number of extracellular bacteria an active macrophage can uptake and subsequently kill", "#bacteria", false, 0.0, false},
+    {PARAM_MAC, "thresholdRec", "TNF/chemokine threshold for macrophage recruitment", "", false, 0.0, false},
+    {PARAM_MAC, "probRec", "Probability of recruiting a macrophage", "", false, 0.0, true},
+    {PARAM_MAC, "movementBonusFactor", "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0, false},
+    {PARAM_MG, "dCCL2", "Secretion rate of CCL2", "#molecules/6s", false, 0.0, false},
+    {PARAM_MG, "dCCL5", "Secretion rate of CCL5", "#molecules/6s", false, 0.0, false},
+    {PARAM_MG, "dCXCL9", "Secretion rate of CXCL9", "#molecules/6s", false, 0.0, false},
+    {PARAM_MG, "dTNF", "Secretion rate of TNF", "#molecules/6s", false, 0.0, false},
+    {PARAM_MG, "thresholdNFkBTNF", "TNF threshold for NFkB activation", "fraction", false, 0.0, false},
+    {PARAM_MG, "kNFkB", "Rate of NFkB activation", "1/s", false, 0.0, false},
+    {PARAM_MG, "kNFkB_Molecular", "Rate of NFkB activation", "1/s", false, 0.0, false},
+    {PARAM_MG, "nrExtMtbUptakeRest", "Number of extracellular bacteria a resting microglial cell can uptake/kill", "#bacteria", false, 0.0, false},
+    {PARAM_MG, "probKillExtMtbRest", "Probability of a resting microglial cell to kill some extracellular bacteria", "", false, 0.0, false},
+    {PARAM_MG, "nrExtMtbNFkB", "Number of extracellular bacteria for NFkB activation in an infected microglial cell", "#bacteria", false, 0.0, false},
+    {PARAM_MG, "nrIntMtbCInf", "Number of intracellular bacteria for an infected microglial cell to become chronically infected", "#bacteria", false, 0.0, false},
+    {PARAM_MG, "nrIntMtbBurstCInf", "Number of intracellular bacteria for an chronically infected microglial cell to burst", "#bacteria", false, 0.0, false},
+    {PARAM_MG, "probStat1Tgam", "Probability of STAT1 activation due to a Tgam cell", "", false, 0.0, true},
+    {PARAM_MG, "nrExtMtbUptakeAct", "Number of extracellular bacteria an active microglial cell can uptake and subsequently kill", "#bacteria", false, 0.0, false},
+    {PARAM_MG, "movementBonusFactor", "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0, false},
+    {PARAM_MG, "thresholdReact", "TNF/chemokine threshold for a microglial cell to become reactivated", "#molecules", false, 0.0, false},
+    {PARAM_MG, "thresholdProliferation", "TNF/chemokine threshold for a reactivated microglial cell to proliferate", "", false, 0.0, false},
+    {PARAM_TCELL, "probRec", "Probability of recruiting a T cell", "", false, 0.0, true},
+    {PARAM_TCELL, "probMoveToMac", "Probability of a T cell moving onto a compartment already containing a macrophage", "", false, 0.0, true},
+    {PARAM_TCELL, "probMoveToMg", "Probability of a T cell moving onto a compartment already containing a microglial cell", "", false, 0.0, true},
+    {PARAM_TCELL, "probMoveToTcell", "Probability of a T cell moving onto a compartment already containing another T cell", "", false, 0.0, true},
+    {PARAM_TCELL, "movementBonusFactor", "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0, false},
+    {PARAM_TGAM, "probApoptosisFasFasL", "Probability of Fas/FasL induced apoptosis by a Tgam cell", "", false, 0.0, true},
+    {PARAM_TGAM, "thresholdRec", "TNF/chemokine threshold for Tgam recruitment", "", false, 0.0, false},
+    {PARAM_TGAM, "probRec", "Probability of recruiting a Tgam cell", "", false, 0.0, true},
+    {PARAM_TCYT, "thresholdRec", "TNF/chemokine threshold for Tcyt recruitment", "", false, 0.0, false},
+    {PARAM_TCYT, "probRec", "Probability of recruiting a Tcyt cell", "", false, 0.0, true},
+    {PARAM_TCYT, "probKill", "Probability of a Tcyt cell killing a (chronically) infected macrophage/microglial cell", "", false, 0.0, true},
+    {PARAM_TCYT, "probKillCleanly", "Probability of a Tcyt cell killing a chronically infected macrophage/microglial cell cleanly", "", false, 0.0, true},
+    {PARAM_TREG, "thresholdRec", "TNF/chemokine threshold for Treg recruitment", "", false, 0.0, false},
+    {PARAM_TREG, "probRec", "Probability of recruiting a Treg cell", "", false, 0.0, true},
+    {PARAM_MTB, "growthRateIntMtb", "Growth rate of intracellular bacteria", "", false, 0.0, false},
+    {PARAM_MTB, "growthRateExtMtb", "Growth rate of extracellular bacteria", "", false, 0.0, false},
+    {PARAM_MTB, "growthExtMtbBound", "Upper bound on the number of extracellular bacteria used in growth function", "#bacteria", false, 0.0, false},
+};
+
+const ParamIntInfo Params::_nodeIntInfo[PARAM_INT_COUNT] = {
+    {PARAM_GR, "nrSources", "Number of vascular sources on the grid", "", false, 0, true},
+    {PARAM_GR, "nrKillingsCaseation", "Number of killings for a compartment to become caseated", "", false, 0, true},
+    {PARAM_MAC, "maxAge", "Maximal macrophage age", "#timesteps", false, 0, true},
+    {PARAM_MAC, "maxAgeAct", "Maximal activated macrophage age", "#timesteps", false, 0, true},
+    {PARAM_MAC, "initNumber", "Initial number of resting macrophages on the grid", "", false, 0, true},
+    {PARAM_MAC, "movementRest", "Time required for a resting macrophage to move one micro-compartment", "#timesteps", false, 0, true},
+    {PARAM_MAC, "movementInf", "Time required for an infected macrophage to move one micro-compartment", "#timesteps", false, 0, true},
+    {PARAM_MAC, "movementAct", "Time required for an active macrophage to move one micro-compartment", "#timesteps", false, 0, true},
+    {PARAM_MAC, "maxTimeReg", "Time span during which a macrophage remains down-regulated", "#timesteps", false, 0, true},
+    {PARAM_MG, "maxAge", "Maximal microglial cell age", "#timesteps", false, 0, true},
+    {PARAM_MG, "maxAgeAct", "Maximal activated microglial cell age", "#timesteps", false, 0, true},
+    {PARAM_MG, "initNumber", "Initial number of ramified microglial cells on the grid", "", false, 0, true},
+    {PARAM_MG, "movementRest", "Time required for a resting microglial cell to move one micro-compartment", "#timesteps", false, 0, true},
+    {PARAM_MG, "movementInf", "Time required for an infected microglial cell to move one micro-compartment", "#timesteps", false, 0, true},
+    {PARAM_MG, "movementAct", "Time required for an active microglial cell to move one micro-compartment", "#timesteps", false, 0, true},
+    {PARAM_MG, "maxTimeReg", "Time span during which a microglial cell remains down-regulated", "#timesteps", false, 0, true},
+    {PARAM_MG, "maxTimeNonProliferating", "Time span during which a microglial cell cannot proliferate", "#timesteps", false, 0, true},
+    {PARAM_MG, "maxProliferations", "Maximal number of proliferations a microglial cell can undergo", "", false, 0, true},
+    {PARAM_TCELL, "maxAge", "Maximal T cell age", "#timesteps", false, 0, true},
+    {PARAM_TCELL, "timeRecEnabled", "Time after which T cell recruitment is enabled", "#timesteps", false, 0, true},
+    {PARAM_TGAM, "maxTimeReg", "Time span during which a Tgam cell remains down-regulated", "#timesteps", false, 0, true},
+    {PARAM_TCYT, "maxTimeReg", "Time span during which a Tcyt cell remains down-regulated", "#timesteps", false, 0, true},
+};
+const ParamPosInfo Params::_nodePosInfo[PARAM_POS_SEQUENCE_COUNT] = {
+    {PARAM_INIT, "Mac", "Initial position of infected macrophages", true, {{50, 50}}},
+    {PARAM_INIT, "Mg", "Initial position of infected microglia", true, {}},
+    {PARAM_INIT, "Mtb", "Initial position of extracellular bacteria", true, {}},
+};
+
+namespace {
+
+constexpr int kGridSize = 100;
+
+// One line on standard error, flushed.
+void report(const std::string& message) { std::cerr << message << std::endl; }
+
+std::string attributePath(const XMLElement* pElement, const char* attribute) {
+    return std::string(pElement->Name()) + "/@" + attribute;
+}
+
+}  // namespace
+
+Params* Params::getInstance() {
+    if (!_pInstance) {
+        _pInstance = new Params();
+    }
+    return _pInstance;
+}
+
+Params::Params()
+    : ParamItfc(PARAM_DOUBLE_COUNT, PARAM_INT_COUNT, PARAM_POS_SEQUENCE_COUNT),
+      _nodeItems(PARAM_NODE_COUNT, nullptr),
+      _realItems(PARAM_DOUBLE_COUNT, nullptr),
+      _intItems(PARAM_INT_COUNT, nullptr),
+      _posItems(PARAM_POS_SEQUENCE_COUNT, nullptr) {
+    _pRoot = new ParamNodeItem(nullptr, _nodeInfo[PARAM_GR]._name, _nodeInfo[PARAM_GR]._description,
+                               PARAM_GR);
+    _nodeItems[PARAM_GR] = _pRoot;
+    for (int i = 1; i < PARAM_NODE_COUNT; i++) {
+        const ParamNodeInfo& info = _nodeInfo[i];
+        _nodeItems[i] = new ParamNodeItem(_nodeItems[info._parent], info._name,
+                                          info._description, i);
+    }
+    for (int i = 0; i < PARAM_DOUBLE_COUNT; i++) {
+        const ParamRealInfo& info = _nodeRealInfo[i];
+        _realItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description,
+                                           i, info._unit, ParamValueItem::PARAM_DOUBLE);
+    }
+    for (int i = 0; i < PARAM_INT_COUNT; i++) {
+        const ParamIntInfo& info = _nodeIntInfo[i];
+        _intItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description,
+                                          i, info._unit, ParamValueItem::PARAM_INT);
+    }
+    for (int i = 0; i < PARAM_POS_SEQUENCE_COUNT; i++) {
+        const ParamPosInfo& info = _nodePosInfo[i];
+        _posItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description,
+                                          i, "", ParamValueItem::PARAM_POS_SEQUENCE);
+    }
+    setDefaults();
+}
+
+Params::~Params() {
+    if (_pInstance == this) {
+        _pInstance = nullptr;
+    }
+}
+
+void Params::setDefaults() {
+    for (int i = 0; i < PARAM_DOUBLE_COUNT; i++) {
+        _realValues[i] = _nodeRealInfo[i]._defaultValue;
+    }
+    for (int i = 0; i < PARAM_INT_COUNT; i++) {
+        _intValues[i] = _nodeIntInfo[i]._defaultValue;
+    }
+    for (int i = 0; i < PARAM_POS_SEQUENCE_COUNT; i++) {
+        _posValues[i] = _nodePosInfo[i]._defaultValue;
+    }
+    _realGiven.reset();
+    _intGiven.reset();
+    _posGiven.reset();
+}
+
+void Params::computeParams() {
+    // Chemokines count in TNF-equivalent units for recruitment: a macrophage's
+    // TNF secretion rate over its secretion rate of that chemokine.
+    defineRecruitmentWeight(PARAM_GR_EFFECT_REC_CCL2, PARAM_MAC_D_CCL2);
+    defineRecruitmentWeight(PARAM_GR_EFFECT_REC_CCL5, PARAM_MAC_D_CCL5);
+    defineRecruitmentWeight(PARAM_GR_EFFECT_REC_CXCL9, PARAM_MAC_D_CXCL9);
+}
+
+void Params::defineRecruitmentWeight(ParamDoubleType target, ParamDoubleType divisor) {
+    if (_realGiven[target]) {
+        return;
+    }
+    _realValues[target] = _realValues[PARAM_MAC_D_TNF] / _realValues[divisor];
+}
+
+bool Params::load(const char* fileName) {
+    const std::vector<double> savedReals = _realValues;
+    const std::vector<int> savedInts = _intValues;
+    const std::vector<ParamPosSequence> savedPos = _posValues;
+
+    XMLDocument doc;
+    if (doc.LoadFile(fileName) != tinyxml2::XML_SUCCESS) {
+        report(std::string(doc.ErrorStr()) + " '" + fileName + "'");
+        return false;
+    }
+
+    const XMLElement* pRoot = doc.FirstChildElement();
+    if (!pRoot || std::string(pRoot->Name()) != _nodeInfo[PARAM_GR]._name) {
+        report(std::string("Expected root element with name '") + _nodeInfo[PARAM_GR]._name +
+               "'.");
+        return false;
+    }
+
+    setDefaults();
+    bool read = readParam(pRoot, PARAM_GR);
+    computeParams();
+    bool checked = checkParams();
+
+    if (!read || !checked) {
+        _realValues = savedReals;
+        _intValues = savedInts;
+        _posValues = savedPos;
+        return false;
+    }
+    return true;
+}
+
+bool Params::readParam(const XMLElement* pElement, ParamNodeType node) {
+    bool result = true;
+    for (const ParamItem* pItem : _nodeItems[node]->getChildren()) {
+        if (pItem->isNodeItem()) {
+            const ParamNodeInfo& info = _nodeInfo[pItem->getIndex()];
+            const XMLElement* pChild = pElement->FirstChildElement(info._name);
+            if (pChild) {
+                result &= readParam(pChild, static_cast<ParamNodeType>(pItem->getIndex()));
+            } else if (info._required) {
+                report(std::string("Expected element with name '") + info._name +
+                       "' as a child of '" + pElement->Name() + "'.");
+                result = false;
+            }
+            continue;
+        }
+        const auto* pValueItem = static_cast<const ParamValueItem*>(pItem);
+        switch (pValueItem->getType()) {
+            case ParamValueItem::PARAM_DOUBLE:
+                result &= readParam(pElement, static_cast<ParamDoubleType>(pItem->getIndex()));
+                break;
+            case ParamValueItem::PARAM_INT:
+                result &= readParam(pElement, static_cast<ParamIntType>(pItem->getIndex()));
+                break;
+            case ParamValueItem::PARAM_POS_SEQUENCE:
+                result &=
+                    readParam(pElement, static_cast<ParamPosSequenceType>(pItem->getIndex()));
+                break;
+        }
+    }
+    return result;
+}
+
+bool Params::readParam(const XMLElement* pElement, ParamDoubleType param) {
+    const ParamRealInfo& info = _nodeRealInfo[param];
+    _realGiven[param] = true;
+
+    switch (pElement->QueryDoubleAttribute(info._name, &_realValues[param])) {
+        case tinyxml2::XML_SUCCESS:
+            break;
+        case tinyxml2::XML_NO_ATTRIBUTE:
+            if (info._hasDefault) {
+                _realValues[param] = info._defaultValue;
+                _realGiven[param] = false;
+                break;
+            }
+            report("Expected attribute '" + attributePath(pElement, info._name) + "'");
+            _realGiven[param] = false;
+            return false;
+        default:
+            report("Value of attribute '" + attributePath(pElement, info._name) +
+                   "' must be a double");
+            _realGiven[param] = false;
+            return false;
+    }
+
+    const double value = _realValues[param];
+    if (info._checkUnitRange && !(value >= 0.0 && value <= 1.0)) {
+        report("Value of attribute '" + attributePath(pElement, info._name) +
+               "' must be in the range [0,1]");
+        _realGiven[param] = false;
+        return false;
+    }
+    return true;
+}
+
+bool Params::readParam(const XMLElement* pElement, ParamIntType param) {
+    const ParamIntInfo& info = _nodeIntInfo[param];
+    _intGiven[param] = true;
+
+    switch (pElement->QueryIntAttribute(info._name, &_intValues[param])) {
+        case tinyxml2::XML_SUCCESS:
+            break;
+        case tinyxml2::XML_NO_ATTRIBUTE:
+            if (info._hasDefault) {
+                _intValues[param] = info._defaultValue;
+                _intGiven[param] = false;
+                break;
+            }
+            report("Expected attribute '" + attributePath(pElement, info._name) + "'");
+            _intGiven[param] = false;
+            return false;
+        default:
+            report("Value of attribute '" + attributePath(pElement, info._name) +
+                   "' must be an integer");
+            _intGiven[param] = false;
+            return false;
+    }
+
+    if (info._checkNonNegative && _intValues[param] < 0) {
+        report("Value of attribute '" + attributePath(pElement, info._name) +
+               "' must be a positive integer");
+        _intGiven[param] = false;
+        return false;
+    }
+    return true;
+}
+
+bool Params::readParam(const XMLElement* pElement, const char* attributeName, int* pValue) {
+    switch (pElement->QueryIntAttribute(attributeName, pValue)) {
+        case tinyxml2::XML_SUCCESS:
+            return true;
+        case tinyxml2::XML_NO_ATTRIBUTE:
+            report("Expected attribute '" + attributePath(pElement, attributeName) + "'");
+            return false;
+        default:
+            report("Value of attribute '" + attributePath(pElement, attributeName) +
+                   "' must be an integer");
+            return false;
+    }
+}
+
+bool Params::readParam(const XMLElement* pElement, ParamPosSequenceType param) {
+    const ParamPosInfo& info = _nodePosInfo[param];
+    bool result = true;
+    bool taken = false;
+
+    for (const XMLElement* pChild = pElement->FirstChildElement(info._name); pChild;
+         pChild = pChild->NextSiblingElement(info._name)) {
+        int row = 0;
+        int col = 0;
+        const bool rowRead = readParam(pChild, "row", &row);
+        const bool colRead = readParam(pChild, "col", &col);
+
+        if (row < 0 || row >= kGridSize || col < 0 || col >= kGridSize) {
+            std::ostringstream message;
+            message << "Position (" << row << "," << col << ") is out of range";
+            report(message.str());
+            result = false;
+            continue;
+        }
+
+        result = result && rowRead && colRead;
+        if (!taken) {
+            _posValues[param].clear();
+            taken = true;
+        }
+        _posValues[param].emplace_back(row, col);
+    }
+
+    _posGiven[param] = taken && result;
+    return result;
+}
+
+bool Params::checkParams() const {
+    bool result = movementBonusFactorCheck(PARAM_MAC_MOVEMENT_BONUS_FACTOR, "macrophage");
+    result &= movementBonusFactorCheck(PARAM_MG_MOVEMENT_BONUS_FACTOR, "microglial cell");
+    result &= movementBonusFactorCheck(PARAM_TCELL_MOVEMENT_BONUS_FACTOR, "T cell");
+    return result;
+}
+
+bool Params::movementBonusFactorCheck(ParamDoubleType param, const std::string& who) const {
+    const double value = _realValues[param];
+    if (value < 1.0) {
+        std::ostringstream message;
+        message << "The " << who << " movement bonus factor of " << value << " is < 1.0.";
+        report(message.str());
+        return false;
+    }
+    return true;
+}
+
+bool Params::save(const char* fileName) const {
+    std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+    if (!out) {
+        return false;
+    }
+    save(out);
+    return true;
+}
+
+void Params::save(std::ostream& out) const { writeParam(out, 0, PARAM_GR); }
+
+void Params::doIndentation(std::ostream& out, int count) {
+    for (int i = 0; i < count; i++) {
+        out << '\t';
+    }
+}
+
+void Params::writeParam(std::ostream& out, int depth, ParamDoubleType param) const {
+    if (!_realGiven[param]) {
+        return;
+    }
+    doIndentation(out, depth);
+    out << _nodeRealInfo[param]._name << " = \"" << _realValues[param] << "\"\n";
+}
+
+void Params::writeParam(std::ostream& out, int depth, ParamIntType param) const {
+    if (!_intGiven[param]) {
+        return;
+    }
+    doIndentation(out, depth);
+    out << _nodeIntInfo[param]._name << " = \"" << _intValues[param] << "\"\n";
+}
+
+void Params::writeParam(std::ostream& out, int depth, ParamPosSequenceType param) const {
+    if (!_posGiven[param]) {
+        return;
+    }
+    for (const ParamPosition& pos : _posValues[param]) {
+        doIndentation(out, depth);
+        out << "<" << _nodePosInfo[param]._name << " row = \"" << pos.first << "\" col = \""
+            << pos.second << "\"/>\n";
+    }
+}
+
+void Params::writeParam(std::ostream& out, int depth, ParamNodeType node) const {
+    const ParamNodeItem* pNode = _nodeItems[node];
+    const std::vector<ParamItem*>& children = pNode->getChildren();
+    // The kind of a child item: -1 for a group, else its ParamValueType.
+    auto kind = [](const ParamItem* pItem) {
+        return pItem->isNodeItem() ? -1 : static_cast<const ParamValueItem*>(pItem)->getType();
+    };
+
+    doIndentation(out, depth);
+    out << "<" << pNode->getName() << "\n";
+    for (const ParamItem* pItem : children) {
+        if (kind(pItem) == ParamValueItem::PARAM_DOUBLE) {
+            writeParam(out, depth + 1, static_cast<ParamDoubleType>(pItem->getIndex()));
+        }
+    }
+    for (const ParamItem* pItem : children) {
+        if (kind(pItem) == ParamValueItem::PARAM_INT) {
+            writeParam(out, depth + 1, static_cast<ParamIntType>(pItem->getIndex()));
+        }
+    }
+
+    // Elements with child elements or positions close with an end tag, even
+    // when nothing is written between the tags.
+    bool hasNested = false;
+    for (const ParamItem* pItem : children) {
+        hasNested |= kind(pItem) == -1 || kind(pItem) == ParamValueItem::PARAM_POS_SEQUENCE;
+    }
+    doIndentation(out, depth + 1);
+    if (!hasNested) {
+        out << "/>\n";
+        return;
+    }
+    out << ">\n";
+    for (const ParamItem* pItem : children) {
+        if (kind(pItem) == -1) {
+            writeParam(out, depth + 1, static_cast<ParamNodeType>(pItem->getIndex()));
+        }
+    }
+    for (const ParamItem* pItem : children) {
+        if (kind(pItem) == ParamValueItem::PARAM_POS_SEQUENCE) {
+            writeParam(out, depth + 1, static_cast<ParamPosSequenceType>(pItem->getIndex()));
+        }
+    }
+    doIndentation(out, depth);
+    out << "</" << pNode->getName() << ">\n";
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <bitset>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "params/paramitfc.h"
+#include "params/paramtypes.h"
+#include "params/paramvalueitem.h"
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+struct ParamNodeInfo {
+    int _parent;  // ParamNodeType of the enclosing group, -1 for the root
+    const char* _name;
+    const char* _description;
+    bool _required;
+};
+
+struct ParamRealInfo {
+    ParamNodeType _node;
+    const char* _name;
+    const char* _description;
+    const char* _unit;
+    bool _hasDefault;
+    double _defaultValue;
+    bool _checkUnitRange;
+};
+
+struct ParamIntInfo {
+    ParamNodeType _node;
+    const char* _name;
+    const char* _description;
+    const char* _unit;
+    bool _hasDefault;
+    int _defaultValue;
+    bool _checkNonNegative;
+};
+
+struct ParamPosInfo {
+    ParamNodeType _node;
+    const char* _name;
+    const char* _description;
+    bool _hasDefault;
+    ParamPosSequence _defaultValue;
+};
+
+// The single parameter set of the model. Values come from an XML file whose
+// layout mirrors the parameter tree; every problem in a file is reported as
+// one line on standard error and a rejected file leaves the previous values.
+class Params : public ParamItfc {
+public:
+    static Params* getInstance();
+    ~Params() override;
+
+    void setDefaults();
+    void computeParams();
+    void defineRecruitmentWeight(ParamDoubleType target, ParamDoubleType divisor);
+
+    bool load(const char* fileName) override;
+    bool save(const char* fileName) const override;
+    // Writes the file's text to a stream (what save writes).
+    void save(std::ostream& out) const;
+
+    // Whether the last load took a valid value for the parameter from the file.
+    bool isGiven(ParamDoubleType param) const { return _realGiven[param]; }
+    bool isGiven(ParamIntType param) const { return _intGiven[param]; }
+    bool isGiven(ParamPosSequenceType param) const { return _posGiven[param]; }
+
+    const ParamNodeItem* getNodeItem(ParamNodeType node) const { return _nodeItems[node]; }
+    const ParamValueItem* getItem(ParamDoubleType param) const { return _realItems[param]; }
+    const ParamValueItem* getItem(ParamIntType param) const { return _intItems[param]; }
+    const ParamValueItem* getItem(ParamPosSequenceType param) const { return _posItems[param]; }
+
+    static const ParamNodeInfo _nodeInfo[PARAM_NODE_COUNT];
+    static const ParamRealInfo _nodeRealInfo[PARAM_DOUBLE_COUNT];
+    static const ParamIntInfo _nodeIntInfo[PARAM_INT_COUNT];
+    static const ParamPosInfo _nodePosInfo[PARAM_POS_SEQUENCE_COUNT];
+
+protected:
+    virtual bool readParam(const tinyxml2::XMLElement* pElement, ParamDoubleType param);
+    virtual bool readParam(const tinyxml2::XMLElement* pElement, ParamIntType param);
+    virtual bool readParam(const tinyxml2::XMLElement* pElement, ParamPosSequenceType param);
+    virtual bool readParam(const tinyxml2::XMLElement* pElement, ParamNodeType node);
+    virtual bool checkParams() const;
+    virtual void writeParam(std::ostream& out, int depth, ParamDoubleType param) const;
+    virtual void writeParam(std::ostream& out, int depth, ParamIntType param) const;
+    virtual void writeParam(std::ostream& out, int depth, ParamPosSequenceType param) const;
+    virtual void writeParam(std::ostream& out, int depth, ParamNodeType node) const;
+
+    bool readParam(const tinyxml2::XMLElement* pElement, const char* attributeName, int* pValue);
+    bool movementBonusFactorCheck(ParamDoubleType param, const std::string& who) const;
+    static void doIndentation(std::ostream& out, int count);
+
+private:
+    Params();
+
+
+    static Params* _pInstance;
+
+    std::vector<ParamNodeItem*> _nodeItems;
+    std::vector<ParamValueItem*> _realItems;
+    std::vector<ParamValueItem*> _intItems;
+    std::vector<ParamValueItem*> _posItems;
+
+    std::bitset<PARAM_DOUBLE_COUNT> _realGiven;
+    std::bitset<PARAM_INT_COUNT> _intGiven;
+    std::bitset<PARAM_POS_SEQUENCE_COUNT> _posGiven;
+};

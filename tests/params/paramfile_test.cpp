@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "params/params.h"
+#include "paramfixture.h"
+
+using namespace paramtest;
+
+namespace {
+
+// The complete fixture with some pieces of text replaced.
+std::string completeWith(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string text = readFile(completePath());
+    for (const auto& [from, to] : edits) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << "fixture has no '" << from << "'";
+        if (at != std::string::npos) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
+
+class ParamFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::string> errors;
+        ASSERT_TRUE(loadCapturing(completePath(), &errors));
+        ASSERT_TRUE(errors.empty());
+        _complete = Values::of(*Params::getInstance());
+    }
+    Values _complete;
+};
+
+struct FileCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> messages;
+    bool accepted;
+};
+
+const std::string kTgam =
+    R"(<Tgam dTNF="2" probApoptosisFasFasL="0.1" thresholdRec="40" probRec="0.5"
+              maxTimeReg="60"/>)";
+
+const std::vector<FileCase> kFileCases = {
+    {"complete file", {}, {}, true},
+    {"root element not GR", {{"<GR ", "<Lung "}, {"</GR>", "</Lung>"}},
+     {"Expected root element with name 'GR'."}, false},
+    {"Tgam under GR instead of Tcell", {{kTgam, ""}, {"<Mtb ", kTgam + "<Mtb "}},
+     {"Expected element with name 'Tgam' as a child of 'Tcell'."}, false},
+    {"required group missing",
+     {{R"(<Mtb growthRateIntMtb="0.0015" growthRateExtMtb="0.003" growthExtMtbBound="200"/>)",
+       ""}},
+     {"Expected element with name 'Mtb' as a child of 'GR'."}, false},
+    {"required real missing", {{R"(degRateTNF="0.9994" )", ""}},
+     {"Expected attribute 'GR/@degRateTNF'"}, false},
+    {"required integer missing", {{R"(maxProliferations="3")", ""}},
+     {"Expected attribute 'Mg/@maxProliferations'"}, false},
+    {"real not a number", {{R"(KD1="1.9e-11")", R"(KD1="strong")"}},
+     {"Value of attribute 'GR/@KD1' must be a double"}, false},
+    {"probability above 1", {{R"(probMoveToMac="0.01")", R"(probMoveToMac="1.0001")"}},
+     {"Value of attribute 'Tcell/@probMoveToMac' must be in the range [0,1]"}, false},
+    {"probability below 0", {{R"(probKill="0.12")", R"(probKill="-0.1")"}},
+     {"Value of attribute 'Tcyt/@probKill' must be in the range [0,1]"}, false},
+    {"probability not a number", {{R"(probRec="0.2"/>)", R"(probRec="nan"/>)"}},
+     {"Value of attribute 'Treg/@probRec' must be in the range [0,1]"}, false},
+    {"probability exactly 1", {{R"(probMoveToMac="0.01")", R"(probMoveToMac="1")"}}, {}, true},
+    {"probability exactly 0", {{R"(probMoveToMac="0.01")", R"(probMoveToMac="0")"}}, {}, true},
+    {"unchecked probability of 2", {{R"(probKillExtMtbRest="0.02")", R"(probKillExtMtbRest="2")"}},
+     {}, true},
+    {"integer not an integer", {{R"(maxAge="14400")", R"(maxAge="old")"}},
+     {"Value of attribute 'Mac/@maxAge' must be an integer"}, false},
+    {"negative integer", {{R"(maxAge="14400")", R"(maxAge="-1")"}},
+     {"Value of attribute 'Mac/@maxAge' must be a positive integer"}, false},
+    {"integer 0", {{R"(maxAge="14400")", R"(maxAge="0")"}}, {}, true},
+    {"bonus factor below 1", {{R"(movementBonusFactor="3")", R"(movementBonusFactor="0.5")"}},
+     {"The macrophage movement bonus factor of 0.5 is < 1.0."}, false},
+    {"bonus factor exactly 1", {{R"(movementBonusFactor="3")", R"(movementBonusFactor="1")"}},
+     {}, true},
+    {"position row out of range", {{R"(<Mac row="50" col="50"/>)", R"(<Mac row="100" col="0"/>)"}},
+     {"Position (100,0) is out of range"}, false},
+    {"position negative column", {{R"(<Mtb row="51" col="52"/>)", R"(<Mtb row="5" col="-1"/>)"}},
+     {"Position (5,-1) is out of range"}, false},
+    {"position without col", {{R"(<Mg row="48" col="49"/>)", R"(<Mg row="48"/>)"}},
+     {"Expected attribute 'Mg/@col'"}, false},
+    {"position row not an integer", {{R"(<Mg row="48" col="49"/>)", R"(<Mg row="x" col="49"/>)"}},
+     {"Value of attribute 'Mg/@row' must be an integer"}, false},
+    // Groups are read before the attributes of their parent; the checks come last.
+    {"several faults, all reported in reading order",
+     {{R"(KD1="1.9e-11")", R"(KD1="strong")"},
+      {R"(maxAge="14400")", R"(maxAge="-1")"},
+      {R"(movementBonusFactor="2")", R"(movementBonusFactor="0.25")"},
+      {R"(<Mtb row="51" col="52"/>)", R"(<Mtb row="99" col="100"/>)"}},
+     {"Value of attribute 'Mac/@maxAge' must be a positive integer",
+      "Position (99,100) is out of range", "Value of attribute 'GR/@KD1' must be a double",
+      "The microglial cell movement bonus factor of 0.25 is < 1.0."},
+     false},
+};
+
+}  // namespace
+
+TEST_F(ParamFileTest, MessagesAndResultPerFile) {
+    for (const FileCase& c : kFileCases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(completeWith(c.edits));
+        std::vector<std::string> errors;
+        const bool accepted = loadCapturing(file.path(), &errors);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(errors, c.messages);
+        if (!accepted) {
+            EXPECT_TRUE(Values::of(*Params::getInstance()) == _complete)
+                << "a refused file changed values";
+        }
+        // Back to the complete file for the next case.
+        ASSERT_TRUE(loadCapturing(completePath(), &errors));
+    }
+}
+
+TEST_F(ParamFileTest, AcceptedValuesAreTheFilesValues) {
+    Params* p = Params::getInstance();
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_KD1), 1.9e-11);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_MAC_D_TNF), 2.0);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_MG_D_TNF), 1.0);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_TGAM_D_TNF), 2.0);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_MTB_GROWTH_EXT_MTB_BOUND), 200.0);
+    EXPECT_EQ(p->getParam(PARAM_MG_MAX_PROLIFERATIONS), 3);
+    EXPECT_EQ(p->getParam(PARAM_TCYT_MAX_TIME_REG), 60);
+    // Position children of one name form their list in document order.
+    EXPECT_EQ(p->getParam(PARAM_INIT_MAC), (ParamPosSequence{{50, 50}, {49, 51}}));
+    EXPECT_EQ(p->getParam(PARAM_INIT_MG), (ParamPosSequence{{48, 49}}));
+    EXPECT_EQ(p->getParam(PARAM_INIT_MTB), (ParamPosSequence{{51, 52}}));
+    for (int i = 0; i < PARAM_DOUBLE_COUNT; i++) {
+        EXPECT_TRUE(p->isGiven(static_cast<ParamDoubleType>(i))) << i;
+    }
+}
+
+TEST_F(ParamFileTest, MissingOrMalformedFileIsRefusedNamingTheFile) {
+    const std::string missing = ::testing::TempDir() + "no_such_parameter_file.xml";
+    TempFile malformed("<GR diffusivityTNF=\"1\">\n<Mac>\n</GR>\n");
+    for (const std::string& path : {missing, malformed.path()}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> errors;
+        EXPECT_FALSE(loadCapturing(path, &errors));
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string suffix = " '" + path + "'";
+        ASSERT_GT(errors[0].size(), suffix.size());
+        EXPECT_EQ(errors[0].substr(errors[0].size() - suffix.size()), suffix);
+        EXPECT_TRUE(Values::of(*Params::getInstance()) == _complete);
+    }
+}
+
+TEST_F(ParamFileTest, RecruitmentWeightsDerivedOnlyWhenNotGiven) {
+    Params* p = Params::getInstance();
+    std::vector<std::string> errors;
+    // Given: the file's values stand whatever the secretion rates.
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_EFFECT_REC_CCL2), 0.125);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_EFFECT_REC_CCL5), 0.75);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_EFFECT_REC_CXCL9), 0.4);
+
+    // Not given: Mac.dTNF over the macrophage's secretion rate of the chemokine.
+    TempFile derived(completeWith({{R"(effectRecTNF="1" )", ""},
+                                   {R"(effectRecCCL2="0.125" )", ""},
+                                   {R"(effectRecCCL5="0.75" )", ""},
+                                   {R"(effectRecCXCL9="0.4")", ""},
+                                   {R"(movementBonusFactor="3")", ""},
+                                   {R"(movementBonusFactor="2")", ""},
+                                   {R"(movementBonusFactor="2")", ""}}));
+    ASSERT_TRUE(loadCapturing(derived.path(), &errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_EFFECT_REC_TNF), 1.0);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_EFFECT_REC_CCL2), 2.0 / 32.0);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_EFFECT_REC_CCL5), 2.0 / 4.0);
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_EFFECT_REC_CXCL9), 2.0 / 8.0);
+    for (ParamDoubleType bonus : {PARAM_MAC_MOVEMENT_BONUS_FACTOR, PARAM_MG_MOVEMENT_BONUS_FACTOR,
+                                  PARAM_TCELL_MOVEMENT_BONUS_FACTOR}) {
+        EXPECT_DOUBLE_EQ(p->getParam(bonus), 1.0);
+        EXPECT_FALSE(p->isGiven(bonus));
+    }
+    EXPECT_FALSE(p->isGiven(PARAM_GR_EFFECT_REC_CCL2));
+
+    // A save writes none of the seven attributes that were not given.
+    std::ostringstream saved;
+    p->save(saved);
+    for (const char* name : {"effectRecTNF", "effectRecCCL2", "effectRecCCL5", "effectRecCXCL9",
+                             "movementBonusFactor"}) {
+        EXPECT_EQ(saved.str().find(name), std::string::npos) << name;
+    }
+
+    // A macrophage that secretes no CCL2 gives an infinite weight, accepted.
+    TempFile zero(completeWith({{R"(effectRecCCL2="0.125" )", ""}, {R"(dCCL2="32")", R"(dCCL2="0")"}}));
+    ASSERT_TRUE(loadCapturing(zero.path(), &errors));
+    EXPECT_TRUE(std::isinf(p->getParam(PARAM_GR_EFFECT_REC_CCL2)));
+}
+
+TEST_F(ParamFileTest, MissingInitKeepsDefaultPositionsAndSavesTheLongForm) {
+    const std::string text = readFile(completePath());
+    const auto begin = text.find("<Init>");
+    const auto end = text.find("</Init>") + std::string("</Init>").size();
+    TempFile noInit(text.substr(0, begin) + text.substr(end));
+
+    Params* p = Params::getInstance();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loadCapturing(noInit.path(), &errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(p->getParam(PARAM_INIT_MAC), (ParamPosSequence{{50, 50}}));
+    EXPECT_TRUE(p->getParam(PARAM_INIT_MG).empty());
+    EXPECT_TRUE(p->getParam(PARAM_INIT_MTB).empty());
+    EXPECT_FALSE(p->isGiven(PARAM_INIT_MAC));
+
+    std::ostringstream saved;
+    p->save(saved);
+    EXPECT_NE(saved.str().find("\t<Init\n\t\t>\n\t</Init>\n</GR>\n"), std::string::npos)
+        << saved.str();
+}
+
+TEST_F(ParamFileTest, SavedTextHasTheFileLayout) {
+    std::ostringstream saved;
+    Params::getInstance()->save(saved);
+    const std::string text = saved.str();
+
+    EXPECT_EQ(text.rfind("<GR\n\tdiffusivityTNF = \"1e-07\"\n\tdiffusivityChemokines = \"1e-07\"\n", 0),
+              0u)
+        << text;
+    // GR's integers follow its reals, then its children in group order.
+    EXPECT_NE(text.find("\teffectRecCXCL9 = \"0.4\"\n\tnrSources = \"50\"\n"
+                        "\tnrKillingsCaseation = \"10\"\n\t>\n\t<Mac\n\t\tdCCL2 = \"32\"\n"),
+              std::string::npos);
+    const std::string tcell =
+        "\t<Tcell\n"
+        "\t\tprobRec = \"0.1\"\n"
+        "\t\tprobMoveToMac = \"0.01\"\n"
+        "\t\tprobMoveToMg = \"0.01\"\n"
+        "\t\tprobMoveToTcell = \"0.1\"\n"
+        "\t\tmovementBonusFactor = \"2\"\n"
+        "\t\tmaxAge = \"4320\"\n"
+        "\t\ttimeRecEnabled = \"2000\"\n"
+        "\t\t>\n"
+        "\t\t<Tgam\n"
+        "\t\t\tdTNF = \"2\"\n"
+        "\t\t\tprobApoptosisFasFasL = \"0.1\"\n"
+        "\t\t\tthresholdRec = \"40\"\n"
+        "\t\t\tprobRec = \"0.5\"\n"
+        "\t\t\tmaxTimeReg = \"60\"\n"
+        "\t\t\t/>\n"
+        "\t\t<Tcyt\n"
+        "\t\t\tdTNF = \"2\"\n"
+        "\t\t\tthresholdRec = \"40\"\n"
+        "\t\t\tprobRec = \"0.3\"\n"
+        "\t\t\tprobKill = \"0.12\"\n"
+        "\t\t\tprobKillCleanly = \"0.75\"\n"
+        "\t\t\tmaxTimeReg = \"60\"\n"
+        "\t\t\t/>\n"
+        "\t\t<Treg\n"
+        "\t\t\tthresholdRec = \"40\"\n"
+        "\t\t\tprobRec = \"0.2\"\n"
+        "\t\t\t/>\n"
+        "\t</Tcell>\n"
+        "\t<Mtb\n"
+        "\t\tgrowthRateIntMtb = \"0.0015\"\n"
+        "\t\tgrowthRateExtMtb = \"0.003\"\n"
+        "\t\tgrowthExtMtbBound = \"200\"\n"
+        "\t\t/>\n"
+        "\t<Init\n"
+        "\t\t>\n"
+        "\t\t<Mac row = \"50\" col = \"50\"/>\n"
+        "\t\t<Mac row = \"49\" col = \"51\"/>\n"
+        "\t\t<Mg row = \"48\" col = \"49\"/>\n"
+        "\t\t<Mtb row = \"51\" col = \"52\"/>\n"
+        "\t</Init>\n"
+        "</GR>\n";
+    ASSERT_GE(text.size(), tcell.size());
+    EXPECT_EQ(text.substr(text.size() - tcell.size()), tcell);
+}
+
+TEST_F(ParamFileTest, SaveThenLoadGivesSameValuesAndGivenBits) {
+    Params* p = Params::getInstance();
+    std::vector<std::string> errors;
+    TempFile partial(completeWith({{R"(KD1="1.9e-11")", R"(KD1="1.23456789")"},
+                                   {R"(effectRecCCL5="0.75" )", ""},
+                                   {R"(<Mg row="48" col="49"/>)", ""}}));
+    ASSERT_TRUE(loadCapturing(partial.path(), &errors));
+    const Values before = Values::of(*p);
+    std::vector<bool> givenBefore;
+    for (int i = 0; i < PARAM_DOUBLE_COUNT; i++) {
+        givenBefore.push_back(p->isGiven(static_cast<ParamDoubleType>(i)));
+    }
+    for (int i = 0; i < PARAM_POS_SEQUENCE_COUNT; i++) {
+        givenBefore.push_back(p->isGiven(static_cast<ParamPosSequenceType>(i)));
+    }
+
+    TempFile saved("");
+    ASSERT_TRUE(p->save(saved.path().c_str()));
+    EXPECT_NE(readFile(saved.path()).find("\tKD1 = \"1.23457\"\n"), std::string::npos);
+
+    ASSERT_TRUE(loadCapturing(saved.path(), &errors));
+    EXPECT_TRUE(errors.empty());
+    const Values after = Values::of(*p);
+    EXPECT_DOUBLE_EQ(after.reals[PARAM_GR_KD1], 1.23457);
+    for (int i = 0; i < PARAM_DOUBLE_COUNT; i++) {
+        EXPECT_NEAR(after.reals[i], before.reals[i], 1e-5 * std::abs(before.reals[i])) << i;
+    }
+    EXPECT_EQ(after.ints, before.ints);
+    EXPECT_EQ(after.positions, before.positions);
+    std::vector<bool> givenAfter;
+    for (int i = 0; i < PARAM_DOUBLE_COUNT; i++) {
+        givenAfter.push_back(p->isGiven(static_cast<ParamDoubleType>(i)));
+    }
+    for (int i = 0; i < PARAM_POS_SEQUENCE_COUNT; i++) {
+        givenAfter.push_back(p->isGiven(static_cast<ParamPosSequenceType>(i)));
+    }
+    EXPECT_EQ(givenAfter, givenBefore);
+    EXPECT_FALSE(p->isGiven(PARAM_INIT_MG));
+}
+
+TEST_F(ParamFileTest, SaveToUnwritablePathFails) {
+    EXPECT_FALSE(Params::getInstance()->save("/nonexistent-directory/params.xml"));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "params/params.h"
+
+// Helpers shared by the parameter tests: the complete fixture file, temporary
+// files and a snapshot of every value for comparisons.
+namespace paramtest {
+
+inline std::string completePath() { return std::string(GR_TEST_DATA_DIR) + "/complete.xml"; }
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file in the temporary directory, removed when the object goes.
+class TempFile {
+public:
+    explicit TempFile(const std::string& text, const std::string& suffix = ".xml") {
+        static int counter = 0;
+        _path = ::testing::TempDir() + "grparams_" + std::to_string(counter++) + suffix;
+        std::ofstream(_path) << text;
+    }
+    ~TempFile() { std::remove(_path.c_str()); }
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+struct Values {
+    std::vector<double> reals;
+    std::vector<int> ints;
+    std::vector<ParamPosSequence> positions;
+
+    static Values of(const Params& params) {
+        Values v;
+        for (int i = 0; i < PARAM_DOUBLE_COUNT; i++) {
+            v.reals.push_back(params.getParam(static_cast<ParamDoubleType>(i)));
+        }
+        for (int i = 0; i < PARAM_INT_COUNT; i++) {
+            v.ints.push_back(params.getParam(static_cast<ParamIntType>(i)));
+        }
+        for (int i = 0; i < PARAM_POS_SEQUENCE_COUNT; i++) {
+            v.positions.push_back(params.getParam(static_cast<ParamPosSequenceType>(i)));
+        }
+        return v;
+    }
+    bool operator==(const Values&) const = default;
+};
+
+// Splits captured standard error into its lines.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+// Loads a file, returning the result and the lines written on standard error.
+inline bool loadCapturing(const std::string& path, std::vector<std::string>* pErrors) {
+    ::testing::internal::CaptureStderr();
+    const bool ok = Params::getInstance()->load(path.c_str());
+    *pErrors = lines(::testing::internal::GetCapturedStderr());
+    return ok;
+}
+
+}  // namespace paramtest
