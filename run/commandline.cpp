@@ -1,0 +1,216 @@
+#include "run/commandline.h"
+
+#include <algorithm>
+#include <boost/program_options.hpp>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+#include "model/rand.h"
+#include "params/params.h"
+
+namespace po = boost::program_options;
+
+const std::string CommandLine::_VERSION = "12022010";
+
+namespace {
+
+const char* const kTestHelp =
+    "Enable outcome testing based on the granuloma area (%1,%2,%3)\n"
+    "%1: 'm' for Mtb and 'a' for area\n"
+    "%2: sample period\n"
+    "%3: test period";
+
+constexpr int kOutcomeArea = 0;
+constexpr int kOutcomeMtb = 1;
+constexpr int kStepsPerDay = 144;
+
+}  // namespace
+
+CommandLine::CommandLine(Program program) : _program(program) {}
+
+void CommandLine::printUsage(std::ostream& out, const std::string& programName,
+                             const po::options_description& description) {
+    out << "Usage: " << programName << " [options]\n" << description << std::endl;
+}
+
+void CommandLine::printVersion(std::ostream& out) { out << "Version: " << _VERSION << std::endl; }
+
+uint64_t CommandLine::getSeed() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+void CommandLine::describe(po::options_description* pDescription) {
+    const bool desktop = _program == PROGRAM_DESKTOP;
+    auto add = pDescription->add_options();
+    add("help,h", "Help message");
+    add("input-file,i", po::value<std::string>(&_inputFile), "Input file name");
+    add("seed,s", po::value<uint64_t>(&_seed));
+    add("diffusion,d", po::value<int>(&_diffusion)->default_value(3),
+        "Diffusion method:\n0 - FTCS\n1 - BTCS (SOR, correct)\n2 - BTCS (SOR, wrong)\n3 - FTCS "
+        "Grid Swap");
+    add("timesteps,t", po::value<int>(&_timeSteps),
+        "Number of time steps to simulate\nTakes precedence over --days");
+    add("days", po::value<int>(&_days)->default_value(200), "Number of days to simulate");
+    if (desktop) {
+        add("script,c", "Scripting mode");
+    }
+    add("output,o", po::value<std::string>(&_outputDir), "Output directory");
+    add("csv-interval", po::value<int>(&_csvInterval)->default_value(0),
+        "CSV update interval (10 min timesteps)");
+    if (desktop) {
+        add("png-interval", po::value<int>(&_pngInterval)->default_value(0),
+            "PNG snapshot interval (10 min timesteps)");
+    }
+    add("state-interval", po::value<int>(&_stateInterval)->default_value(0),
+        "State snapshot interval (10 min timesteps)");
+    add("test1", po::value<std::string>(&_test[0]), kTestHelp);
+    add("test2", po::value<std::string>(&_test[1]), kTestHelp);
+    if (desktop) {
+        add("res,r", po::value<std::string>(&_resolution)->default_value("512x512"),
+            "Resolution of the OpenGL window");
+        add("granuloma-visualization,g", po::value<std::string>(&_granulomaDataSet),
+            ("granuloma visualization: \n" + _dataSetNames).c_str());
+    }
+    add("load-state,l", po::value<std::string>(&_statePath), "File name of saved state to load");
+    if (desktop) {
+        add("snapshot", po::value<std::string>(&_statePath),
+            "Load a saved state, save a graphic snapshot and quit.\nArgument is the saved state "
+            "to load.");
+    }
+    add("version,v", "Version number");
+}
+
+int CommandLine::parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    const std::string programName = argc > 0 ? argv[0] : "granuloma";
+    po::options_description description("Allowed options", po::options_description::m_default_line_length,
+                                        po::options_description::m_default_line_length / 2);
+    describe(&description);
+    po::positional_options_description positional;
+    positional.add("input-file", -1);
+
+    try {
+        po::variables_map vm;
+        po::store(po::command_line_parser(argc, argv)
+                      .options(description)
+                      .positional(positional)
+                      .run(),
+                  vm);
+        po::notify(vm);
+        return check(vm, programName, description, out, err);
+    } catch (const std::exception& e) {
+        err << e.what() << std::endl;
+        return 1;
+    }
+}
+
+int CommandLine::check(const po::variables_map& vm, const std::string& programName,
+                       const po::options_description& description, std::ostream& out,
+                       std::ostream& err) {
+    if (vm.count("version")) {
+        printVersion(out);
+        return 0;
+    }
+    if (vm.count("help")) {
+        printUsage(out, programName, description);
+        return 0;
+    }
+
+    _seedGiven = vm.count("seed") > 0;
+    if (!_seedGiven) {
+        _seed = getSeed();
+    }
+    g_Rand.setSeed(static_cast<uint32_t>(_seed));
+
+    _snapshotGiven = vm.count("snapshot") > 0;
+    _scriptGiven = vm.count("script") > 0;
+    _outputGiven = vm.count("output") > 0;
+
+    if (!vm.count("input-file")) {
+        std::string chosen;
+        if (!_inputFileDialog || !_inputFileDialog(&chosen)) {
+            err << "Input file missing" << std::endl;
+            return 1;
+        }
+        _inputFile = chosen;
+    }
+
+    if (!Params::getInstance()->load(_inputFile.c_str())) {
+        return 1;
+    }
+
+    if (_diffusion < 0 || _diffusion > 3) {
+        printUsage(out, programName, description);
+        return 1;
+    }
+    if (_diffusion == 1) {
+        err << "The BTCS diffusion method is not supported in 3D granuloma code." << std::endl;
+        return 1;
+    }
+    if (_diffusion == 2) {
+        err << "The BTCS Wrong diffusion method is not supported in 3D granuloma code."
+            << std::endl;
+        return 1;
+    }
+
+    if (_csvInterval < 0 || _pngInterval < 0) {
+        printUsage(out, programName, description);
+        return 1;
+    }
+
+    if (_outputGiven && !std::filesystem::is_directory(_outputDir)) {
+        err << "Specified output directory '" << _outputDir << "' does not exist" << std::endl;
+        return 1;
+    }
+
+    if (_program == PROGRAM_DESKTOP &&
+        std::sscanf(_resolution.c_str(), "%dx%d", &_width, &_height) != 2) {
+        err << "Invalid resolution specified" << std::endl;
+        return 1;
+    }
+
+    if (!vm.count("timesteps")) {
+        // Very long runs saturate instead of overflowing.
+        const long long steps = static_cast<long long>(_days) * kStepsPerDay;
+        _timeSteps = static_cast<int>(std::clamp<long long>(steps, INT_MIN, INT_MAX));
+    }
+
+    for (int i = 0; i < 2; i++) {
+        const char* option = i == 0 ? "test1" : "test2";
+        if (!vm.count(option)) {
+            _outcomeTest[i]._method = 2;
+            continue;
+        }
+        char letter = 0;
+        if (std::sscanf(_test[i].c_str(), "%c,%d,%d", &letter, &_outcomeTest[i]._samplePeriod,
+                        &_outcomeTest[i]._testPeriod) != 3) {
+            err << "Please specify the outcome method, sample and test period (%c,%d,%d)"
+                << std::endl;
+            return 1;
+        }
+        if (letter == 'a') {
+            _outcomeTest[i]._method = kOutcomeArea;
+        } else if (letter == 'm') {
+            _outcomeTest[i]._method = kOutcomeMtb;
+        } else {
+            err << "Outcome method must be either area ('a') or mtb ('m')" << std::endl;
+            return 1;
+        }
+    }
+
+    _dataSetGiven = vm.count("granuloma-visualization") > 0;
+    if (_dataSetGiven) {
+        _dataSetIndex = _dataSetIndexOf ? _dataSetIndexOf(_granulomaDataSet) : -1;
+        if (_dataSetIndex < 0) {
+            err << "Invalid granuloma dataset name. It must be one of:" << std::endl
+                << _dataSetNames;
+            return 1;
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include <boost/program_options/options_description.hpp>
+#include <boost/program_options/variables_map.hpp>
+
+// The command line of both programs: the desktop program, which may ask for
+// the parameter file in a dialog and has window options, and the headless
+// runner. parse() runs start-up up to the assembly of the run: it reads and
+// checks the options, seeds g_Rand and loads the parameter file.
+class CommandLine {
+public:
+    enum Program { PROGRAM_DESKTOP, PROGRAM_HEADLESS };
+
+    // Outcome test settings of option test1 (index 0) and test2 (index 1).
+    struct OutcomeTest {
+        int _method = 2;  // OUTCOME_NONE
+        int _samplePeriod = 1;
+        int _testPeriod = 144;
+    };
+
+    explicit CommandLine(Program program);
+
+    // Desktop only: asks for the parameter file when none is given; returns
+    // false when the user cancels.
+    void setInputFileDialog(std::function<bool(std::string*)> dialog) { _inputFileDialog = dialog; }
+    // Desktop only: the data set names of the granuloma border and their lookup
+    // (position of a name, ignoring letter case, or -1).
+    void setDataSets(std::function<int(const std::string&)> indexOf, const std::string& names) {
+        _dataSetIndexOf = indexOf;
+        _dataSetNames = names;
+    }
+
+    // Returns -1 when start-up goes on, else the exit status to end with.
+    int parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+    static void printUsage(std::ostream& out, const std::string& programName,
+                           const boost::program_options::options_description& description);
+    static void printVersion(std::ostream& out);
+    // Seconds since local midnight, 0 to 86399.
+    static uint64_t getSeed();
+
+    static const std::string _VERSION;
+
+    std::string _inputFile;
+    uint64_t _seed = 0;
+    int _diffusion = 3;
+    int _timeSteps = -1;
+    int _days = 200;
+    std::string _outputDir;
+    int _csvInterval = 0;
+    int _pngInterval = 0;
+    int _stateInterval = 0;
+    std::string _test[2];
+    OutcomeTest _outcomeTest[2];
+    std::string _resolution = "512x512";
+    int _width = 0;
+    int _height = 0;
+    std::string _granulomaDataSet;
+    int _dataSetIndex = -1;
+    std::string _statePath;  // load-state or snapshot
+
+    bool _seedGiven = false;
+    bool _snapshotGiven = false;
+    bool _scriptGiven = false;
+    bool _outputGiven = false;
+    bool _dataSetGiven = false;
+
+private:
+    void describe(boost::program_options::options_description* pDescription);
+    int check(const boost::program_options::variables_map& vm, const std::string& programName,
+              const boost::program_options::options_description& description, std::ostream& out,
+              std::ostream& err);
+
+    Program _program;
+    std::function<bool(std::string*)> _inputFileDialog;
+    std::function<int(const std::string&)> _dataSetIndexOf;
+    std::string _dataSetNames;
+};

@@ -1,0 +1,184 @@
+#include "run/commandline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/rand.h"
+
+namespace {
+
+const std::string kParams = std::string(GR_TEST_DATA_DIR) + "/complete.xml";
+const std::string kNames =
+    "TNF\nCCL2\nCCL5\nCXCL9\n\"Ext. Mtb\"\n\"Int. Mtb\"\n\"TNF extMtb\"\n\"Cell Density\"\n";
+
+int dataSetIndex(const std::string& name) {
+    const std::vector<std::string> names = {"TNF",      "CCL2",     "CCL5",       "CXCL9",
+                                            "Ext. Mtb", "Int. Mtb", "TNF extMtb", "Cell Density"};
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        return s;
+    };
+    for (size_t i = 0; i < names.size(); i++) {
+        if (lower(names[i]) == lower(name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome parse(CommandLine* pLine, std::vector<std::string> args) {
+    args.insert(args.begin(), "granuloma");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(a.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    ::testing::internal::CaptureStderr();  // parameter file messages
+    const int status = pLine->parse(static_cast<int>(argv.size()), argv.data(), out, err);
+    ::testing::internal::GetCapturedStderr();
+    return {status, out.str(), err.str()};
+}
+
+struct Case {
+    const char* name;
+    CommandLine::Program program;
+    std::vector<std::string> args;
+    int status;
+    const char* outStart;  // the start of standard output
+    std::string err;       // standard error, exactly
+};
+
+const std::string kUsage = "Usage: granuloma [options]\nAllowed options:\n";
+constexpr auto D = CommandLine::PROGRAM_DESKTOP;
+constexpr auto H = CommandLine::PROGRAM_HEADLESS;
+
+const std::vector<Case> kCases = {
+    {"valid", D, {kParams}, -1, "", ""},
+    {"version and help: version only", D, {"-h", "--version"}, 0, "Version: 12022010\n", ""},
+    {"help", H, {"--help", "-d", "7"}, 0, kUsage.c_str(), ""},
+    {"no input file", H, {"-s", "3"}, 1, "", "Input file missing\n"},
+    {"no input file, dialog cancelled", D, {}, 1, "", "Input file missing\n"},
+    {"parameter file refused", H, {"/nonexistent/params.xml"}, 1, "", ""},
+    {"two positional arguments", H, {kParams, kParams}, 1, "", "*"},
+    {"unknown option", H, {kParams, "--colour"}, 1, "", "*"},
+    {"window option in the runner", H, {kParams, "--script"}, 1, "", "*"},
+    {"diffusion not a number", H, {kParams, "-d", "x"}, 1, "", "*"},
+    {"diffusion 4", H, {kParams, "-d", "4"}, 1, kUsage.c_str(), ""},
+    {"diffusion -1", H, {kParams, "--diffusion=-1"}, 1, kUsage.c_str(), ""},
+    {"diffusion 1", H, {kParams, "-d", "1"}, 1, "",
+     "The BTCS diffusion method is not supported in 3D granuloma code.\n"},
+    {"diffusion 2", D, {kParams, "-d", "2"}, 1, "",
+     "The BTCS Wrong diffusion method is not supported in 3D granuloma code.\n"},
+    {"diffusion 0", H, {kParams, "-d", "0"}, -1, "", ""},
+    {"csv interval -1", H, {kParams, "--csv-interval=-1"}, 1, kUsage.c_str(), ""},
+    {"png interval -1", D, {kParams, "--png-interval=-1"}, 1, kUsage.c_str(), ""},
+    {"state interval -1 passes", H, {kParams, "--state-interval=-1"}, -1, "", ""},
+    {"output directory missing", H, {kParams, "-o", "/nonexistent/out"}, 1, "",
+     "Specified output directory '/nonexistent/out' does not exist\n"},
+    {"resolution 800x600", D, {kParams, "-r", "800x600"}, -1, "", ""},
+    {"resolution 800", D, {kParams, "-r", "800"}, 1, "", "Invalid resolution specified\n"},
+    {"resolution x600", D, {kParams, "-r", "x600"}, 1, "", "Invalid resolution specified\n"},
+    {"test with two fields", H, {kParams, "--test1", "a,10"}, 1, "",
+     "Please specify the outcome method, sample and test period (%c,%d,%d)\n"},
+    {"test with a wrong letter", H, {kParams, "--test2", "x,1,1"}, 1, "",
+     "Outcome method must be either area ('a') or mtb ('m')\n"},
+    {"data set in lower case", D, {kParams, "-g", "cell density"}, -1, "", ""},
+    {"unknown data set", D, {kParams, "-g", "Smoke"}, 1, "",
+     "Invalid granuloma dataset name. It must be one of:\n" + kNames},
+};
+
+}  // namespace
+
+TEST(CommandLineTest, ChecksMessagesAndStatus) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CommandLine line(c.program);
+        if (c.program == D) {
+            line.setInputFileDialog([](std::string*) { return false; });
+            line.setDataSets(dataSetIndex, kNames);
+        }
+        const Outcome run = parse(&line, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out;
+        if (c.err == "*") {
+            EXPECT_FALSE(run.err.empty());  // the option library's own message
+        } else {
+            EXPECT_EQ(run.err, c.err);
+        }
+    }
+}
+
+TEST(CommandLineTest, ValuesReachTheRun) {
+    struct Steps {
+        std::vector<std::string> args;
+        int timeSteps;
+    };
+    for (const Steps& s : std::vector<Steps>{{{}, 28800},
+                                             {{"--days", "3"}, 432},
+                                             {{"-t", "10", "--days", "3"}, 10}}) {
+        CommandLine line(CommandLine::PROGRAM_HEADLESS);
+        std::vector<std::string> args = s.args;
+        args.push_back(kParams);
+        ASSERT_EQ(parse(&line, args).status, -1);
+        EXPECT_EQ(line._timeSteps, s.timeSteps);
+    }
+
+    CommandLine line(CommandLine::PROGRAM_DESKTOP);
+    line.setDataSets(dataSetIndex, kNames);
+    ASSERT_EQ(parse(&line, {"-i", kParams, "--test1", "a,10,144", "--test2", "m,1,6", "-s",
+                            "4294967303", "-g", "ext. mtb", "-l", "saved.state", "-c"})
+                  .status,
+              -1);
+    EXPECT_EQ(line._outcomeTest[0]._method, 0);
+    EXPECT_EQ(line._outcomeTest[0]._samplePeriod, 10);
+    EXPECT_EQ(line._outcomeTest[0]._testPeriod, 144);
+    EXPECT_EQ(line._outcomeTest[1]._method, 1);
+    EXPECT_EQ(line._outcomeTest[1]._testPeriod, 6);
+    EXPECT_EQ(line._dataSetIndex, 4);
+    EXPECT_EQ(line._statePath, "saved.state");
+    EXPECT_TRUE(line._scriptGiven);
+    EXPECT_TRUE(line._seedGiven);
+    EXPECT_FALSE(line._snapshotGiven);
+    // The random source takes the low 32 bits of the seed.
+    EXPECT_EQ(line._seed, 4294967303ull);
+    EXPECT_EQ(g_Rand.getSeed(), 7u);
+    EXPECT_EQ(line._width, 512);
+    EXPECT_EQ(line._height, 512);
+
+    CommandLine noTests(CommandLine::PROGRAM_HEADLESS);
+    ASSERT_EQ(parse(&noTests, {kParams}).status, -1);
+    EXPECT_EQ(noTests._outcomeTest[0]._method, 2);
+    EXPECT_EQ(noTests._outcomeTest[1]._samplePeriod, 1);
+    EXPECT_EQ(noTests._outcomeTest[1]._testPeriod, 144);
+    EXPECT_FALSE(noTests._seedGiven);
+    EXPECT_LT(noTests._seed, 86400u);
+}
+
+TEST(CommandLineTest, DialogSuppliesTheParameterFile) {
+    CommandLine line(CommandLine::PROGRAM_DESKTOP);
+    line.setInputFileDialog([](std::string* pPath) {
+        *pPath = kParams;
+        return true;
+    });
+    EXPECT_EQ(parse(&line, {}).status, -1);
+    EXPECT_EQ(line._inputFile, kParams);
+}
+
+TEST(CommandLineTest, SnapshotSharesTheStatePath) {
+    CommandLine line(CommandLine::PROGRAM_DESKTOP);
+    ASSERT_EQ(parse(&line, {kParams, "--snapshot", "a.state"}).status, -1);
+    EXPECT_TRUE(line._snapshotGiven);
+    EXPECT_EQ(line._statePath, "a.state");
+}
