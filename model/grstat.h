@@ -120,6 +120,7 @@ class GrStat : public StatItfc {
     int getNrMacCInfected() const { return _nMacCInfected; }
     int getNrMacActive() const { return _nMacActive; }
     int getNrMacDead() const { return _nMacDead; }
+    int getNrMacMeningeal() const { return _nMacMen; }
     int getNrMg() const { return _nMg; }
     int getNrMgRamified() const { return _nMgRamified; }
     int getNrMgResting() const { return _nMgResting; }

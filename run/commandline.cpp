@@ -23,8 +23,6 @@ const char* const kTestHelp =
     "%2: sample period\n"
     "%3: test period";
 
-constexpr int kOutcomeArea = 0;
-constexpr int kOutcomeMtb = 1;
 constexpr int kStepsPerDay = 144;
 
 }  // namespace
@@ -183,7 +181,7 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     for (int i = 0; i < 2; i++) {
         const char* option = i == 0 ? "test1" : "test2";
         if (!vm.count(option)) {
-            _outcomeTest[i]._method = 2;
+            _outcomeTest[i]._method = OUTCOME_NONE;
             continue;
         }
         char letter = 0;
@@ -194,9 +192,9 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
             return 1;
         }
         if (letter == 'a') {
-            _outcomeTest[i]._method = kOutcomeArea;
+            _outcomeTest[i]._method = OUTCOME_AREA;
         } else if (letter == 'm') {
-            _outcomeTest[i]._method = kOutcomeMtb;
+            _outcomeTest[i]._method = OUTCOME_MTB;
         } else {
             err << "Outcome method must be either area ('a') or mtb ('m')" << std::endl;
             return 1;

@@ -8,6 +8,8 @@
 #include <boost/program_options/options_description.hpp>
 #include <boost/program_options/variables_map.hpp>
 
+#include "model/ttest.h"
+
 // The command line of both programs: the desktop program, which may ask for
 // the parameter file in a dialog and has window options, and the headless
 // runner. parse() runs start-up up to the assembly of the run: it reads and
@@ -18,7 +20,7 @@ public:
 
     // Outcome test settings of option test1 (index 0) and test2 (index 1).
     struct OutcomeTest {
-        int _method = 2;  // OUTCOME_NONE
+        OutcomeMethod _method = OUTCOME_NONE;
         int _samplePeriod = 1;
         int _testPeriod = 144;
     };
