@@ -53,3 +53,36 @@ TEST(SerializationTest, MismatchNamesClassTokenAndExpectation) {
                               "serialized.\n");
     }
 }
+
+// Reals are written with the fewest digits (at least 6) that read back to the
+// same double; up to 6 digits they look as a plain stream writes them.
+TEST(SerializationTest, RealsAreWrittenExactly) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5, "0.5"},
+        {0.25, "0.25"},
+        {100000.0, "100000"},
+        {1e6, "1e+06"},
+        {1234567.8, "1234567.8"},
+        {1e-5, "1e-05"},
+        {-2.5, "-2.5"},
+        {0.0, "0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {2.220446049250313e-16, "2.220446049250313e-16"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ostringstream out;
+        Serialization::writeReal(out, c.value);
+        EXPECT_EQ(out.str(), c.text);
+        std::istringstream in(out.str());
+        double back = -1.0;
+        in >> back;
+        EXPECT_EQ(back, c.value);
+    }
+}
