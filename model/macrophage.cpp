@@ -63,43 +63,42 @@ void Mac::computeNextState(int time, GrGrid& grid, GrStat& stats) {
 }
 
 void Mac::handleResting(int time, GrGrid& grid, GrStat& stats) {
-    switch (handleRestingPhagocyte(time, grid, _MAC_PARAMS)) {
-        case OUTCOME_INFECTED:
-            _nextState = MAC_INFECTED;
-            break;
-        case OUTCOME_ACTIVATED:
-            _nextState = MAC_ACTIVE;
-            stats.incMrActivationTNF();
-            break;
-        default:
-            _nextState = MAC_RESTING;
-            break;
+    _nextState = stateAfter(handleRestingPhagocyte(time, grid, _MAC_PARAMS));
+    if (_nextState == MAC_ACTIVE) {
+        stats.incMrActivationTNF();
     }
 }
 
 void Mac::handleInfected(int time, GrGrid& grid, GrStat& stats) {
-    switch (handleInfectedPhagocyte(time, grid, _MAC_PARAMS)) {
-        case OUTCOME_CINFECTED:
-            _nextState = MAC_CINFECTED;
-            break;
-        case OUTCOME_ACTIVATED:
-            _nextState = MAC_ACTIVE;
-            stats.incMiActivationTNF();
-            break;
-        default:
-            _nextState = MAC_INFECTED;
-            break;
+    _nextState = stateAfter(handleInfectedPhagocyte(time, grid, _MAC_PARAMS));
+    if (_nextState == MAC_ACTIVE) {
+        stats.incMiActivationTNF();
     }
 }
 
 void Mac::handleChronicallyInfected(int, GrGrid& grid, GrStat&) {
-    const bool burst = handleChronicallyInfectedPhagocyte(grid, _MAC_PARAMS) == OUTCOME_BURST;
-    _nextState = burst ? MAC_DEAD : MAC_CINFECTED;
+    _nextState = stateAfter(handleChronicallyInfectedPhagocyte(grid, _MAC_PARAMS));
 }
 
 void Mac::handleActivated(int, GrGrid& grid, GrStat&) {
     handleActivatedPhagocyte(grid, _MAC_PARAMS);
     _nextState = MAC_ACTIVE;
+}
+
+MacState Mac::stateAfter(Outcome outcome) const {
+    switch (outcome) {
+        case OUTCOME_INFECTED:
+            return MAC_INFECTED;
+        case OUTCOME_CINFECTED:
+            return MAC_CINFECTED;
+        case OUTCOME_ACTIVATED:
+            return MAC_ACTIVE;
+        case OUTCOME_BURST:
+            return MAC_DEAD;
+        case OUTCOME_UNCHANGED:
+            break;
+    }
+    return _state;
 }
 
 void Mac::apoptosis(GrGrid& grid) {

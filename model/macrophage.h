@@ -45,6 +45,8 @@ class Mac : public Phagocyte {
     void handleInfected(int time, GrGrid& grid, GrStat& stats);
     void handleChronicallyInfected(int time, GrGrid& grid, GrStat& stats);
     void handleActivated(int time, GrGrid& grid, GrStat& stats);
+    // The state a shared decision step leads to from the current one.
+    MacState stateAfter(Outcome outcome) const;
 
     MacState _state;
     MacState _nextState;

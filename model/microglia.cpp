@@ -109,43 +109,42 @@ void Mg::handleRamified(int, GrGrid& grid, GrStat&) {
 }
 
 void Mg::handleResting(int time, GrGrid& grid, GrStat& stats) {
-    switch (handleRestingPhagocyte(time, grid, _MG_PARAMS)) {
-        case OUTCOME_INFECTED:
-            _nextState = MG_INFECTED;
-            break;
-        case OUTCOME_ACTIVATED:
-            _nextState = MG_ACTIVE;
-            stats.incMgrActivationTNF();
-            break;
-        default:
-            _nextState = MG_RESTING;
-            break;
+    _nextState = stateAfter(handleRestingPhagocyte(time, grid, _MG_PARAMS));
+    if (_nextState == MG_ACTIVE) {
+        stats.incMgrActivationTNF();
     }
 }
 
 void Mg::handleInfected(int time, GrGrid& grid, GrStat& stats) {
-    switch (handleInfectedPhagocyte(time, grid, _MG_PARAMS)) {
-        case OUTCOME_CINFECTED:
-            _nextState = MG_CINFECTED;
-            break;
-        case OUTCOME_ACTIVATED:
-            _nextState = MG_ACTIVE;
-            stats.incMgiActivationTNF();
-            break;
-        default:
-            _nextState = MG_INFECTED;
-            break;
+    _nextState = stateAfter(handleInfectedPhagocyte(time, grid, _MG_PARAMS));
+    if (_nextState == MG_ACTIVE) {
+        stats.incMgiActivationTNF();
     }
 }
 
 void Mg::handleChronicallyInfected(int, GrGrid& grid, GrStat&) {
-    const bool burst = handleChronicallyInfectedPhagocyte(grid, _MG_PARAMS) == OUTCOME_BURST;
-    _nextState = burst ? MG_DEAD : MG_CINFECTED;
+    _nextState = stateAfter(handleChronicallyInfectedPhagocyte(grid, _MG_PARAMS));
 }
 
 void Mg::handleActivated(int, GrGrid& grid, GrStat&) {
     handleActivatedPhagocyte(grid, _MG_PARAMS);
     _nextState = MG_ACTIVE;
+}
+
+MgState Mg::stateAfter(Outcome outcome) const {
+    switch (outcome) {
+        case OUTCOME_INFECTED:
+            return MG_INFECTED;
+        case OUTCOME_CINFECTED:
+            return MG_CINFECTED;
+        case OUTCOME_ACTIVATED:
+            return MG_ACTIVE;
+        case OUTCOME_BURST:
+            return MG_DEAD;
+        case OUTCOME_UNCHANGED:
+            break;
+    }
+    return _state;
 }
 
 void Mg::apoptosis(GrGrid& grid) {

@@ -60,6 +60,8 @@ class Mg : public Phagocyte {
     void handleInfected(int time, GrGrid& grid, GrStat& stats);
     void handleChronicallyInfected(int time, GrGrid& grid, GrStat& stats);
     void handleActivated(int time, GrGrid& grid, GrStat& stats);
+    // The state a shared decision step leads to from the current one.
+    MgState stateAfter(Outcome outcome) const;
 
     MgState _state;
     MgState _nextState;
