@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -104,14 +103,7 @@ TEST_F(MacTest, RecordRoundTrip) {
 }
 
 TEST_F(MacTest, BadRecordsAreRefused) {
-    struct Case {
-        const char* name;
-        std::string from;
-        std::string to;
-        std::string error;  // first line on standard error
-        int lines;
-    };
-    const Case cases[] = {
+    const modeltest::BadRecord cases[] = {
         {"state above MAC_ACTIVE", "Phagocyte_End\n2\n", "Phagocyte_End\n5\n",
          "Error deserializing Mac: _state is 5, expected 0 to 4", 1},
         {"negative state", "Phagocyte_End\n2\n", "Phagocyte_End\n-1\n",
@@ -124,19 +116,8 @@ TEST_F(MacTest, BadRecordsAreRefused) {
          "footer of 'Mac_End'",
          3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string text = MAC_RECORD;
-        const std::size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, c.from.size(), c.to);
-        Mac cell;
-        std::istringstream in(text);
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(cell.deserialize(in));
-        const std::string errors = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(errors.substr(0, errors.find('\n')), c.error);
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.lines);
+    for (const modeltest::BadRecord& bad : cases) {
+        modeltest::expectRefused<Mac>(MAC_RECORD, bad);
     }
 }
 

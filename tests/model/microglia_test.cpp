@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,14 +226,7 @@ TEST_F(MgTest, RecordRoundTrip) {
 
 TEST_F(MgTest, BadRecordsAreRefused) {
     load();
-    struct Case {
-        const char* name;
-        std::string from;
-        std::string to;
-        std::string error;  // first line on standard error
-        int lines;          // lines on standard error
-    };
-    const Case cases[] = {
+    const modeltest::BadRecord cases[] = {
         {"state above MG_ACTIVE", "Phagocyte_End\n3\n", "Phagocyte_End\n6\n",
          "Error deserializing Mg: _state is 6, expected 0 to 5", 1},
         {"negative next state", "\n5\n388\n", "\n-1\n388\n",
@@ -250,19 +242,8 @@ TEST_F(MgTest, BadRecordsAreRefused) {
          "expected header of 'Mg_Start'",
          3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string text = MG_RECORD;
-        const std::size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, c.from.size(), c.to);
-        Mg cell;
-        std::istringstream in(text);
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(cell.deserialize(in));
-        const std::string errors = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(errors.substr(0, errors.find('\n')), c.error);
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.lines);
+    for (const modeltest::BadRecord& bad : cases) {
+        modeltest::expectRefused<Mg>(MG_RECORD, bad);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -114,6 +114,33 @@ class PhagocyteFixture {
     std::vector<std::unique_ptr<Agent>> _agents;
     GrStat _stats;
 };
+
+// A record spoilt by replacing one piece of its text, and the error it must
+// cause: the first line on standard error and the number of lines.
+struct BadRecord {
+    const char* name;
+    std::string from;
+    std::string to;
+    std::string error;
+    int lines;
+};
+
+// Reads the spoilt record into a fresh Cell: the read must fail with the error.
+template <typename Cell>
+void expectRefused(const std::string& record, const BadRecord& bad) {
+    SCOPED_TRACE(bad.name);
+    std::string text = record;
+    const std::size_t at = text.find(bad.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, bad.from.size(), bad.to);
+    Cell cell;
+    std::istringstream in(text);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(cell.deserialize(in));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.substr(0, errors.find('\n')), bad.error);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), bad.lines);
+}
 
 // A reference source that has made the given numbers of real draws.
 inline Rand advanced(uint32_t seed, int reals) {
