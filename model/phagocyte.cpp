@@ -299,6 +299,37 @@ void Phagocyte::secretePhagocyte(GrGrid& grid, bool resting, bool infected,
     cell.incNrSecretions();
 }
 
+void Phagocyte::printPhagocyte(const std::string& className, const char* stateText) const {
+    std::cout << className << " - " << _birthTime << " - " << stateText;
+    if (_NFkB) {
+        std::cout << "NFkB, ";
+    }
+    if (_stat1) {
+        std::cout << "stat1, ";
+    }
+    std::cout << _intMtb << std::endl;
+}
+
+bool Phagocyte::readStates(std::istream& in, const std::string& className, int lastState,
+                           int& state, int& nextState) {
+    in >> state >> nextState;
+    if (!in) {
+        // The frame check reports the unreadable record.
+        Serialization::readFooter(in, className);
+        return false;
+    }
+    const std::string expected = "0 to " + std::to_string(lastState);
+    if (state < 0 || state > lastState) {
+        Serialization::reportBadValue(className, "_state", state, expected);
+        return false;
+    }
+    if (nextState < 0 || nextState > lastState) {
+        Serialization::reportBadValue(className, "_nextState", nextState, expected);
+        return false;
+    }
+    return true;
+}
+
 void Phagocyte::serialize(std::ostream& out) const {
     Serialization::writeHeader(out, _ClassName);
     Agent::serialize(out);

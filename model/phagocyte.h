@@ -128,6 +128,14 @@ protected:
     // the compartment of the secretion grid.
     void secretePhagocyte(GrGrid& grid, bool resting, bool infected,
                           const KindParams& params) const;
+    // The line print writes on standard output: "<kind> - <birth time> - ", the
+    // state text, "NFkB, " and "stat1, " when set, then the intracellular
+    // bacteria.
+    void printPhagocyte(const std::string& className, const char* stateText) const;
+    // Reads a kind's current and next state, each of which must lie in 0 to
+    // lastState; a value outside is reported on one line and refused.
+    static bool readStates(std::istream& in, const std::string& className, int lastState,
+                           int& state, int& nextState);
 
     double _intMtb;
     bool _NFkB;
