@@ -1,5 +1,6 @@
 #include "model/serialization.h"
 
+#include <charconv>
 #include <iostream>
 
 const std::string Serialization::_HeaderSuffix = "_Start";
@@ -11,6 +12,13 @@ void Serialization::writeHeader(std::ostream& out, const std::string& className)
 
 void Serialization::writeFooter(std::ostream& out, const std::string& className) {
     out << className << _FooterSuffix << '\n';
+}
+
+void Serialization::writeReal(std::ostream& out, double value) {
+    // The longest shortest form, "-2.2250738585072014e-308", has 24 characters.
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.write(buffer, result.ptr - buffer);
 }
 
 bool Serialization::readHeader(std::istream& in, const std::string& className) {
