@@ -1,6 +1,6 @@
 #pragma once
 
-// The kinds of agents and their states. The dead state is 0 in every
+// The kinds of agent and the states of each kind. The dead state is 0 in every
 // enumeration.
 
 enum AgentType { MAC = 0, MG = 1, TGAM = 2, TCYT = 3, TREG = 4 };

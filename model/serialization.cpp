@@ -1,7 +1,10 @@
 #include "model/serialization.h"
 
 #include <charconv>
+#include <cmath>
 #include <iostream>
+#include <limits>
+#include <system_error>
 
 const std::string Serialization::_HeaderSuffix = "_Start";
 const std::string Serialization::_FooterSuffix = "_End";
@@ -12,13 +15,6 @@ void Serialization::writeHeader(std::ostream& out, const std::string& className)
 
 void Serialization::writeFooter(std::ostream& out, const std::string& className) {
     out << className << _FooterSuffix << '\n';
-}
-
-void Serialization::writeReal(std::ostream& out, double value) {
-    // The longest shortest form, "-2.2250738585072014e-308", has 24 characters.
-    char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.write(buffer, result.ptr - buffer);
 }
 
 bool Serialization::readHeader(std::istream& in, const std::string& className) {
@@ -46,4 +42,30 @@ bool Serialization::readHeaderFooter(std::istream& in, const std::string& classN
                  "order as it was serialized."
               << std::endl;
     return false;
+}
+
+void Serialization::writeReal(std::ostream& out, double value) {
+    char buffer[64];
+    constexpr int kMinDigits = 6;
+    constexpr int kMaxDigits = std::numeric_limits<double>::max_digits10;
+    for (int digits = kMinDigits; digits <= kMaxDigits; digits++) {
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value,
+                                                           std::chars_format::general, digits);
+        double readBack = 0.0;
+        const std::from_chars_result read = std::from_chars(buffer, written.ptr, readBack);
+        // max_digits10 digits always read back exactly; infinities and NaN
+        // have no digits to add. A rounded text beyond the largest double
+        // reads back out of range: more digits are needed.
+        const bool exact = read.ec == std::errc() && readBack == value;
+        if (exact || digits == kMaxDigits || !std::isfinite(value)) {
+            out.write(buffer, written.ptr - buffer);
+            return;
+        }
+    }
+}
+
+void Serialization::reportBadValue(const std::string& className, const std::string& member,
+                                   long long value, const std::string& expected) {
+    std::cerr << "Error deserializing " << className << ": " << member << " is " << value
+              << ", expected " << expected << std::endl;
 }

@@ -1,0 +1,85 @@
+#include "model/grdiffusion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "model/grsimulationgrid.h"
+#include "params/params.h"
+
+namespace {
+
+constexpr double kThreshold = 1e-6;
+
+struct FieldConstants {
+    double cTNF;
+    double kTNF;
+    double cChemokines;
+    double kChemokines;
+};
+
+FieldConstants fieldConstants() {
+    const Params* pParams = Params::getInstance();
+    return {GrDiffusion::diffusionNumber(pParams->getParam(PARAM_GR_DIFFUSIVITY_TNF)),
+            pParams->getParam(PARAM_GR_DEG_RATE_TNF),
+            GrDiffusion::diffusionNumber(pParams->getParam(PARAM_GR_DIFFUSIVITY_CHEMOKINES)),
+            pParams->getParam(PARAM_GR_DEG_RATE_CHEMOKINES)};
+}
+
+}  // namespace
+
+GrDiffusion::~GrDiffusion() = default;
+
+void GrDiffusion::diffuseField(const double* __restrict source, double* __restrict destination,
+                               double c, double k, double threshold) {
+    constexpr int cols = GrGrid::FIELD_COLS;
+    for (int i = 1; i <= NROWS; i++) {
+        diffuseRow(source + (i - 1) * cols, source + i * cols, source + (i + 1) * cols,
+                   destination + i * cols, NCOLS, c, k, threshold);
+    }
+}
+
+GrDiffusionFTCS::GrDiffusionFTCS() : _threshold(kThreshold) {}
+
+void GrDiffusionFTCS::diffuse(GrSimulationGrid& simGrid) const {
+    const FieldConstants constants = fieldConstants();
+    GrGrid& grid = simGrid.getGrid();
+    constexpr int size = GrGrid::FIELD_SIZE;
+
+    // The old values of both fields, read while the new ones are written.
+    std::vector<double> old(2 * size);
+    std::copy(grid.tnfData(), grid.tnfData() + size, old.begin());
+    std::copy(grid.ccl2Data(), grid.ccl2Data() + size, old.begin() + size);
+
+    diffuseField(old.data(), grid.tnfData(), constants.cTNF, constants.kTNF, _threshold);
+    diffuseField(old.data() + size, grid.ccl2Data(), constants.cChemokines, constants.kChemokines,
+                 _threshold);
+}
+
+GrDiffusionFTCS_Swap::GrDiffusionFTCS_Swap() : _threshold(kThreshold) {}
+
+void GrDiffusionFTCS_Swap::diffuse(GrSimulationGrid& simGrid) const {
+    const FieldConstants constants = fieldConstants();
+    const GrGrid& current = simGrid.getGrid();
+    GrGrid& next = simGrid.getNextGrid();
+
+    diffuseField(current.tnfData(), next.tnfData(), constants.cTNF, constants.kTNF, _threshold);
+    diffuseField(current.ccl2Data(), next.ccl2Data(), constants.cChemokines, constants.kChemokines,
+                 _threshold);
+    simGrid.swap();
+}
+
+void GrDiffusionBTCS::diffuse(GrSimulationGrid&) const {
+    std::cerr << " GrDiffusionBTCS::diffuse no longer supported: not updated for grid swapping "
+                 "or mac attractant"
+              << std::endl;
+    std::exit(1);
+}
+
+void GrDiffusionWrongBTCS::diffuse(GrSimulationGrid&) const {
+    std::cerr << " GrDiffusionWrongBTCS::diffuse no longer supported: not updated for grid "
+                 "swapping or mac attractant"
+              << std::endl;
+    std::exit(1);
+}
