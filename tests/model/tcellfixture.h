@@ -10,6 +10,7 @@
 #include "model/agent.h"
 #include "model/grgrid.h"
 #include "model/grstat.h"
+#include "model/phagocyte.h"
 #include "model/rand.h"
 #include "modeltest.h"
 
@@ -89,5 +90,59 @@ class LoggingAgent : public Agent {
     std::string _name;
     std::vector<std::string>* _pLog;
 };
+
+// A macrophage or microglial cell in a chosen state, as the T cells see it.
+// Its apoptosis does what Mac::apoptosis and Mg::apoptosis do and is counted.
+class PhagocyteStub : public Phagocyte {
+  public:
+    PhagocyteStub(AgentType type, int state, int row, int col, double intMtb = 0.0)
+        : Phagocyte(0, 1000, row, col, intMtb, false, false),
+          _type(type),
+          _state(state),
+          _nextState(state) {}
+
+    void setNextState(int state) { _nextState = state; }
+    int getApoptoses() const { return _apoptoses; }
+
+    int getPhagocyteState() const override { return _state; }
+    int getPhagocyteNextState() const override { return _nextState; }
+    void apoptosis(GrGrid& grid) override {
+        _apoptoses++;
+        _nextState = 0;
+        const bool infected = _type == MAC ? (_state == MAC_INFECTED || _state == MAC_CINFECTED)
+                                           : (_state == MG_INFECTED || _state == MG_CINFECTED);
+        if (infected) {
+            disperseMtb(grid, 0.5);
+            _intMtb = 0.0;
+        }
+    }
+
+    void move(GrGrid&) override {}
+    void secrete(GrGrid&) override {}
+    void computeNextState(int, GrGrid&, GrStat&) override {}
+    void updateState() override { _state = _nextState; }
+    void kill() override { _state = _nextState = 0; }
+    void deactivate(int) override {}
+    bool isDead() const override { return _state == 0; }
+    void print() const override {}
+    AgentType getAgentType() const override { return _type; }
+
+  private:
+    AgentType _type;
+    int _state;
+    int _nextState;
+    int _apoptoses = 0;
+};
+
+// Extracellular bacteria summed over the whole grid.
+inline double totalExtMtb(const GrGrid& grid) {
+    double total = 0.0;
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            total += grid.getCell(row, col).getExtMtb();
+        }
+    }
+    return total;
+}
 
 }  // namespace tcelltest

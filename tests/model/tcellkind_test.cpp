@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "model/tcytotoxic.h"
+#include "model/tgamma.h"
 #include "model/tregulatory.h"
 #include "tcellfixture.h"
 
@@ -14,6 +16,22 @@ namespace {
 
 template <typename Kind>
 struct KindInfo;
+
+template <>
+struct KindInfo<Tgam> {
+    static constexpr TgamState LIVING = TGAM_ACTIVE;
+    static constexpr const char* LIVING_TEXT = "active";
+    static constexpr const char* OWN_MEMBERS = "-1\n";
+    static constexpr bool FOLLOWS[3] = {true, true, true};
+};
+
+template <>
+struct KindInfo<Tcyt> {
+    static constexpr TcytState LIVING = TCYT_ACTIVE;
+    static constexpr const char* LIVING_TEXT = "active";
+    static constexpr const char* OWN_MEMBERS = "-1\n";
+    static constexpr bool FOLLOWS[3] = {false, true, true};
+};
 
 template <>
 struct KindInfo<Treg> {
@@ -31,7 +49,7 @@ class TcellKindTest : public tcelltest::TcellTest {
     using Info = KindInfo<Kind>;
 };
 
-using Kinds = ::testing::Types<Treg>;
+using Kinds = ::testing::Types<Tgam, Tcyt, Treg>;
 TYPED_TEST_SUITE(TcellKindTest, Kinds);
 
 TYPED_TEST(TcellKindTest, ConstructorsSetTimesAndStates) {
