@@ -17,15 +17,7 @@ using modeltest::AgentDouble;
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        result.push_back(line);
-    }
-    return result;
-}
+using modeltest::lines;
 
 // complete.xml: GR.minChemotaxis = 2, GR.maxChemotaxis = 4000; Mac.dCCL2 = 32,
 // Mac.dCCL5 = 4 and Mac.dCXCL9 = 8, so CCL5 is 1/8 and CXCL9 1/4 of the field.
@@ -233,19 +225,8 @@ TEST(AgentTest, BadRecordsAreRefused) {
         {"Agent_Start\n0\n100\n5\n100\nAgent_End\n",
          {"Error deserializing Agent: _col is 100, expected 0 to 99"}},
         {"Phagocyte_Start\nAgent_Start\n0\n100\n5\n5\nAgent_End\n",
-         {"Error deserializing Agent. The deserialized header, 'Phagocyte_Start' does not match "
-          "the expected header of 'Agent_Start'",
-          "Check the Agent class to be sure that required members are serialized and "
-          "deserialized",
-          "and that each member which is serialized is deserialized and in the same order as it "
-          "was serialized."}},
-        {"Agent_Start\n0\n100\n5\n",
-         {"Error deserializing Agent. The deserialized footer, '' does not match the expected "
-          "footer of 'Agent_End'",
-          "Check the Agent class to be sure that required members are serialized and "
-          "deserialized",
-          "and that each member which is serialized is deserialized and in the same order as it "
-          "was serialized."}},
+         modeltest::frameError("Agent", "header", "Phagocyte_Start", "Agent_Start")},
+        {"Agent_Start\n0\n100\n5\n", modeltest::frameError("Agent", "footer", "", "Agent_End")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);

@@ -14,15 +14,7 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        result.push_back(line);
-    }
-    return result;
-}
+using modeltest::lines;
 
 std::vector<std::pair<int, int>> positions(const std::vector<GridCell*>& cells) {
     std::vector<std::pair<int, int>> result;
@@ -292,30 +284,12 @@ TEST_F(GrGridTest, BadGridRecordsAreRefused) {
         {"a compartment naming another position",
          withLine(3 + 14 + 2, "0"),
          {"Error deserializing GrGrid: the record of compartment (0,1) names compartment (0,0)"}},
-        {"altered compartment header",
-         withLine(3 + 14, "GridCel_Start"),
-         {"Error deserializing GridCell. The deserialized header, 'GridCel_Start' does not match "
-          "the expected header of 'GridCell_Start'",
-          "Check the GridCell class to be sure that required members are serialized and "
-          "deserialized",
-          "and that each member which is serialized is deserialized and in the same order as it "
-          "was serialized."}},
-        {"altered grid footer",
-         withLine(3 + 10000 * 14, "GrGrid_Ende"),
-         {"Error deserializing GrGrid. The deserialized footer, 'GrGrid_Ende' does not match the "
-          "expected footer of 'GrGrid_End'",
-          "Check the GrGrid class to be sure that required members are serialized and "
-          "deserialized",
-          "and that each member which is serialized is deserialized and in the same order as it "
-          "was serialized."}},
-        {"truncated inside the fields",
-         good.substr(0, good.find("GridCell_End\n", 5000) + 13),
-         {"Error deserializing GrGrid. The deserialized footer, '' does not match the expected "
-          "footer of 'GrGrid_End'",
-          "Check the GrGrid class to be sure that required members are serialized and "
-          "deserialized",
-          "and that each member which is serialized is deserialized and in the same order as it "
-          "was serialized."}},
+        {"altered compartment header", withLine(3 + 14, "GridCel_Start"),
+         modeltest::frameError("GridCell", "header", "GridCel_Start", "GridCell_Start")},
+        {"altered grid footer", withLine(3 + 10000 * 14, "GrGrid_Ende"),
+         modeltest::frameError("GrGrid", "footer", "GrGrid_Ende", "GrGrid_End")},
+        {"truncated inside the fields", good.substr(0, good.find("GridCell_End\n", 5000) + 13),
+         modeltest::frameError("GrGrid", "footer", "", "GrGrid_End")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,6 +58,29 @@ inline std::string loadParams(const std::vector<ParamChange>& changes = {}) {
     return ok ? std::string() : "load failed: " + errors;
 }
 
+// Splits text (captured standard error, a record) into its lines.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+// The three lines that report a frame that does not match: what is "header"
+// or "footer".
+inline std::vector<std::string> frameError(const std::string& className, const std::string& what,
+                                           const std::string& token, const std::string& expected) {
+    return {"Error deserializing " + className + ". The deserialized " + what + ", '" + token +
+                "' does not match the expected " + what + " of '" + expected + "'",
+            "Check the " + className +
+                " class to be sure that required members are serialized and deserialized",
+            "and that each member which is serialized is deserialized and in the same order as it "
+            "was serialized."};
+}
+
 // Whether g_Rand, seeded with the reference's seed, has made exactly the draws
 // that the reference has made: the next integer and the next real of both
 // must agree. Consumes one draw of each kind from both.

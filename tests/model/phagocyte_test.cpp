@@ -18,15 +18,7 @@ using modeltest::TcellDouble;
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        result.push_back(line);
-    }
-    return result;
-}
+using modeltest::lines;
 
 class PhagocyteTest : public ::testing::Test {
 protected:
@@ -470,19 +462,9 @@ TEST_F(PhagocyteTest, BadRecordsAreRefused) {
          "Phagocyte_End\n",
          {"Error deserializing Agent: _row is 250, expected 0 to 99"}},
         {"Mac_Start\nPhagocyte_Start\n" + agent + "2.5\n0\n0\n-1\n-1\nPhagocyte_End\n",
-         {"Error deserializing Phagocyte. The deserialized header, 'Mac_Start' does not match "
-          "the expected header of 'Phagocyte_Start'",
-          "Check the Phagocyte class to be sure that required members are serialized and "
-          "deserialized",
-          "and that each member which is serialized is deserialized and in the same order as it "
-          "was serialized."}},
+         modeltest::frameError("Phagocyte", "header", "Mac_Start", "Phagocyte_Start")},
         {"Phagocyte_Start\n" + agent + "2.5\n0\n0\n-1\nPhagocyte_End\n",
-         {"Error deserializing Phagocyte. The deserialized footer, '' does not match the "
-          "expected footer of 'Phagocyte_End'",
-          "Check the Phagocyte class to be sure that required members are serialized and "
-          "deserialized",
-          "and that each member which is serialized is deserialized and in the same order as it "
-          "was serialized."}},
+         modeltest::frameError("Phagocyte", "footer", "", "Phagocyte_End")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
