@@ -33,10 +33,12 @@ class Mac : public Phagocyte {
 
     MacState getState() const { return _state; }
     MacState getNextState() const { return _nextState; }
+    int getPhagocyteState() const override { return _state; }
+    int getPhagocyteNextState() const override { return _nextState; }
 
     // TNF-induced or Fas/FasL apoptosis: dead at the end of the step; an
     // infected or chronically infected cell releases half of its bacteria.
-    void apoptosis(GrGrid& grid);
+    void apoptosis(GrGrid& grid) override;
 
     static const std::string _ClassName;
 

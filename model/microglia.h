@@ -36,6 +36,8 @@ class Mg : public Phagocyte {
 
     MgState getState() const { return _state; }
     MgState getNextState() const { return _nextState; }
+    int getPhagocyteState() const override { return _state; }
+    int getPhagocyteNextState() const override { return _nextState; }
     int getNextProliferationTime() const { return _nextProliferationTime; }
     void setNextProliferationTime(int time) { _nextProliferationTime = time; }
     int getNrProliferations() const { return _nrProliferations; }
@@ -50,7 +52,7 @@ class Mg : public Phagocyte {
 
     // TNF-induced or Fas/FasL apoptosis: dead at the end of the step; an
     // infected or chronically infected cell releases half of its bacteria.
-    void apoptosis(GrGrid& grid);
+    void apoptosis(GrGrid& grid) override;
 
     static const std::string _ClassName;
 

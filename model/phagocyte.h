@@ -58,6 +58,15 @@ public:
     int getDeactivationTime() const { return _deactivationTime; }
     bool isDeactivated() const { return _deactivationTime != -1; }
 
+    // What a T cell sharing the compartment acts on (Tgam, Tcyt): the current
+    // and the next state as values of the kind's own enumeration (MacState or
+    // MgState; dead is 0 in both), and the kind's apoptosis (the next state
+    // becomes dead; an infected or chronically infected cell releases half of
+    // its bacteria into the neighbourhood).
+    virtual int getPhagocyteState() const = 0;
+    virtual int getPhagocyteNextState() const = 0;
+    virtual void apoptosis(GrGrid& grid) = 0;
+
     // Agents of type TGAM in the given state in the Moore neighbourhood; both
     // slots of every compartment count.
     int getCountTgam(TgamState state, const GrGrid& grid) const;

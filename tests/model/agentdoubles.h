@@ -101,6 +101,9 @@ public:
     bool isDead() const override { return _dead; }
     void print() const override {}
     AgentType getAgentType() const override { return _type; }
+    int getPhagocyteState() const override { return _dead ? 0 : 1; }
+    int getPhagocyteNextState() const override { return getPhagocyteState(); }
+    void apoptosis(GrGrid&) override {}
 
 private:
     AgentType _type = MAC;
