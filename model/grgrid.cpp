@@ -145,3 +145,29 @@ bool GrGrid::deserialize(std::istream& in) {
     }
     return Serialization::readFooter(in, _ClassName);
 }
+
+namespace {
+
+bool samePointers(std::vector<GridCell*> a, std::vector<GridCell*> b) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+}  // namespace
+
+bool GrGrid::setSourceOrder(const std::vector<GridCell*>& order) {
+    if (!samePointers(order, _sources)) {
+        return false;
+    }
+    _sources = order;
+    return true;
+}
+
+bool GrGrid::setCaseatedOrder(const std::vector<GridCell*>& order) {
+    if (!samePointers(order, _caseated)) {
+        return false;
+    }
+    _caseated = order;
+    return true;
+}

@@ -37,6 +37,10 @@ public:
     const std::vector<GridCell*>& getSources() const { return _sources; }
     const std::vector<GridCell*>& getCaseated() const { return _caseated; }
     void addCaseated(GridCell* pCell) { _caseated.push_back(pCell); }
+    // Put the source or the caseation list into the given order, which must
+    // hold exactly the compartments of the list; returns whether it did.
+    bool setSourceOrder(const std::vector<GridCell*>& order);
+    bool setCaseatedOrder(const std::vector<GridCell*>& order);
 
     // Element access by field index, 0 to FIELD_ROWS - 1 and 0 to FIELD_COLS - 1.
     double& tnf(int i, int j) { return _tnf[i * FIELD_COLS + j]; }

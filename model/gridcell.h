@@ -45,6 +45,12 @@ public:
     // nor changes the agent's own position.
     bool addAgent(Agent* pAgent);
     void removeAgent(const Agent* pAgent);
+    // Restores a saved slot layout: the agents already in the compartment,
+    // each in its saved slot (an empty slot 0 is kept empty).
+    void setSlots(Agent* pSlot0, Agent* pSlot1) {
+        _agent[0] = pSlot0;
+        _agent[1] = pSlot1;
+    }
 
     // Caseated, holding an agent, or holding bacteria that are above 0 in
     // single precision.

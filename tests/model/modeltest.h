@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/rand.h"
@@ -23,13 +24,23 @@ struct ParamChange {
     std::string value;
 };
 
-// Loads tests/data/complete.xml with the given attribute values replaced.
+// Loads tests/data/complete.xml with the given attribute values replaced and,
+// before that, the given pieces of text (such as position elements) replaced.
 // Returns an empty string on success, else what went wrong.
-inline std::string loadParams(const std::vector<ParamChange>& changes = {}) {
+inline std::string loadParams(
+    const std::vector<ParamChange>& changes = {},
+    const std::vector<std::pair<std::string, std::string>>& replacements = {}) {
     std::ifstream in(std::string(GR_TEST_DATA_DIR) + "/complete.xml");
     std::ostringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
+    for (const auto& [from, to] : replacements) {
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos) {
+            return "no text " + from;
+        }
+        text.replace(at, from.size(), to);
+    }
     for (const ParamChange& change : changes) {
         const std::size_t tag = text.find("<" + change.element + " ");
         if (tag == std::string::npos) {

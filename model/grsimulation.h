@@ -1,0 +1,119 @@
+#pragma once
+
+#include <iosfwd>
+#include <list>
+#include <memory>
+
+#include "model/grdiffusion.h"
+#include "model/grsimulationgrid.h"
+#include "model/grstat.h"
+#include "model/macrophage.h"
+#include "model/microglia.h"
+#include "model/tcytotoxic.h"
+#include "model/tgamma.h"
+#include "model/tregulatory.h"
+#include "model/ttest.h"
+
+class Rand;
+class RecruitmentBase;
+
+// The model: the tissue, its agents, their statistics and the strategies for
+// diffusion, recruitment and outcome testing. solve() advances it by one time
+// step of 10 minutes.
+class GrSimulation {
+public:
+    GrSimulation();
+    ~GrSimulation();
+
+    GrSimulation(const GrSimulation&) = delete;
+    GrSimulation& operator=(const GrSimulation&) = delete;
+
+    void init();
+    void solve();
+
+    int getTime() const { return _time; }
+    GrGrid& getGrid() { return _simGrid.getGrid(); }
+    const GrGrid& getGrid() const { return _simGrid.getGrid(); }
+    GrStat& getStats() { return _stats; }
+    const GrStat& getStats() const { return _stats; }
+    const std::list<Mac>& getMacList() const { return _macList; }
+    const std::list<Mg>& getMgList() const { return _mgList; }
+    const std::list<Tgam>& getTgamList() const { return _tgamList; }
+    const std::list<Tcyt>& getTcytList() const { return _tcytList; }
+    const std::list<Treg>& getTregList() const { return _tregList; }
+
+    void setRecruitment(RecruitmentBase* pRecruitment) { _pRecruitment = pRecruitment; }
+    DiffusionMethod getDiffusionMethod() const { return _pDiffusion->getMethod(); }
+    void setDiffusionMethod(DiffusionMethod method);
+
+    double getAreaThreshold() const { return _areaThreshold; }
+    void setAreaThreshold(double threshold) { _areaThreshold = threshold; }
+    double getCellDensityThreshold() const { return _cellDensityThreshold; }
+    void setCellDensityThreshold(double threshold) { _cellDensityThreshold = threshold; }
+
+    void setOutcomeMethod(int slot, OutcomeMethod method, double alpha, int testPeriod,
+                          int samplePeriod);
+    const TTest* getTTest(int slot) const { return _pTTest[slot].get(); }
+    void updateT_Test();
+    void performT_Test();
+
+    // New agents: appended to their list, placed into the compartment at their
+    // position and counted. An agent the compartment refuses is not kept;
+    // the result is then null.
+    Mac* addMac(const Mac& mac);
+    Mg* addMg(const Mg& mg);
+    Tgam* addTgam(const Tgam& tgam);
+    Tcyt* addTcyt(const Tcyt& tcyt);
+    Treg* addTreg(const Treg& treg);
+
+    void proliferateMicroglia(Mg& mg, MgState state);
+    void secreteFromCaseations(GrGrid& secretionGrid) const;
+    void shuffleCells();
+
+    void serialize(std::ostream& out) const;
+    // Reads a whole saved state. A file that does not parse or does not fit is
+    // reported on standard error and refused; the simulation is then left as
+    // it was.
+    bool deserialize(std::istream& in);
+
+    static const std::string _ClassName;
+    static const std::string _ResumeClassName;
+
+private:
+    template <typename T>
+    T* addAgent(std::list<T>& list, const T& agent);
+    void initAgents();
+    void secreteDiffuseAndBind();
+    void moveAgents();
+    void proliferate();
+    void computeNextStates();
+    void growAndCount();
+    void updateStates();
+
+    // What a state file keeps beyond the plain record, so that a loaded run
+    // continues exactly: the windows of both outcome tests.
+    struct TestWindows {
+        int method = OUTCOME_NONE;
+        OnlineStat previous;
+        OnlineStat current;
+    };
+
+    bool readState(std::istream& in, Rand* pRand);
+    bool readResume(std::istream& in, TestWindows windows[2]);
+    void writeResume(std::ostream& out) const;
+    void adopt(GrSimulation& fresh, const Rand& rand, const TestWindows windows[2]);
+
+    int _time;
+    GrSimulationGrid _simGrid;
+    std::list<Mac> _macList;
+    std::list<Mg> _mgList;
+    std::list<Tgam> _tgamList;
+    std::list<Tcyt> _tcytList;
+    std::list<Treg> _tregList;
+    GrStat _stats;
+    double _areaThreshold;
+    double _cellDensityThreshold;
+    std::unique_ptr<GrDiffusion> _pDiffusion;
+    std::unique_ptr<TTest> _pTTest[2];
+    RecruitmentBase* _pRecruitment;
+};
