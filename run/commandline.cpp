@@ -34,7 +34,9 @@ void CommandLine::printUsage(std::ostream& out, const std::string& programName,
     out << "Usage: " << programName << " [options]\n" << description << std::endl;
 }
 
-void CommandLine::printVersion(std::ostream& out) { out << "Version: " << _VERSION << std::endl; }
+void CommandLine::printVersion(std::ostream& out) {
+    out << "Version: " << _VERSION << std::endl;
+}
 
 uint64_t CommandLine::getSeed() {
     const std::time_t now = std::time(nullptr);
@@ -86,7 +88,8 @@ void CommandLine::describe(po::options_description* pDescription) {
 
 int CommandLine::parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     const std::string programName = argc > 0 ? argv[0] : "granuloma";
-    po::options_description description("Allowed options", po::options_description::m_default_line_length,
+    po::options_description description("Allowed options",
+                                        po::options_description::m_default_line_length,
                                         po::options_description::m_default_line_length / 2);
     describe(&description);
     po::positional_options_description positional;
@@ -94,11 +97,9 @@ int CommandLine::parse(int argc, const char* const* argv, std::ostream& out, std
 
     try {
         po::variables_map vm;
-        po::store(po::command_line_parser(argc, argv)
-                      .options(description)
-                      .positional(positional)
-                      .run(),
-                  vm);
+        po::store(
+            po::command_line_parser(argc, argv).options(description).positional(positional).run(),
+            vm);
         po::notify(vm);
         return check(vm, programName, description, out, err);
     } catch (const std::exception& e) {

@@ -1,0 +1,104 @@
+#include "run/simulation.h"
+
+#include <QMutexLocker>
+#include <ostream>
+
+namespace {
+
+// Ten times the spacing of doubles at 1: TNF below this counts as gone.
+constexpr double kClearedTnf = 2.220446049250313e-15;
+
+}  // namespace
+
+Simulation::Simulation()
+    : _time(0),
+      _delay(0),
+      _modified(false),
+      _stopFlag(false),
+      _timeLimit(28800),
+      _mtbClearance(true) {
+    _sim.init();
+    _sim.setAreaThreshold(0.5);
+    update();
+}
+
+Simulation::~Simulation() = default;
+
+bool Simulation::stopCondition() const {
+    if (_timeLimit >= 0 && _time >= _timeLimit) {
+        return true;
+    }
+    if (!_mtbClearance) {
+        return false;
+    }
+    return _stats.getTotExtMtb() == 0 && _stats.getTotIntMtb() == 0 &&
+           _stats.getTotTNF() < kClearedTnf;
+}
+
+void Simulation::update() {
+    _modified = true;
+    _grid = _sim.getGrid();
+    _time = _sim.getTime();
+    _macList = _sim.getMacList();
+    _mgList = _sim.getMgList();
+    _tgamList = _sim.getTgamList();
+    _tcytList = _sim.getTcytList();
+    _tregList = _sim.getTregList();
+    _stats = _sim.getStats();
+}
+
+void Simulation::stop() {
+    QMutexLocker locker(&_mutex);
+    _stopFlag = true;
+}
+
+void Simulation::saveState(std::ostream& out) const {
+    QMutexLocker locker(&_modelMutex);
+    _sim.serialize(out);
+}
+
+bool Simulation::loadState(std::istream& in) {
+    QMutexLocker lockerVisible(&_mutex);
+    QMutexLocker lockerModel(&_modelMutex);
+    _stopFlag = false;
+    const bool loaded = _sim.deserialize(in);
+    update();
+    return loaded;
+}
+
+void Simulation::run() {
+    _mutex.lock();
+    bool stopNow = stopCondition();
+    _mutex.unlock();
+
+    // At least one step once the loop is entered, even after an early stop().
+    while (!stopNow) {
+        stopNow = step();
+        // No lock is held while sleeping, so the windows get their turn even
+        // with a delay of 0.
+        msleep(_delay);
+    }
+    finish();
+}
+
+bool Simulation::step() {
+    _modelMutex.lock();
+    _sim.solve();
+    _modelMutex.unlock();
+
+    QMutexLocker locker(&_mutex);
+    update();
+    return _stopFlag || stopCondition();
+}
+
+void Simulation::finish() {
+    QMutexLocker locker(&_mutex);
+    if (stopCondition()) {
+        {
+            QMutexLocker modelLocker(&_modelMutex);
+            _sim.performT_Test();
+        }
+        update();
+        emit stopConditionMet();
+    }
+}

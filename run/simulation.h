@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QRecursiveMutex>
+#include <QThread>
+#include <iosfwd>
+#include <list>
+
+#include "model/grgrid.h"
+#include "model/grsimulation.h"
+#include "model/grstat.h"
+
+// The simulation thread. It owns the working model and advances it step by
+// step; after every step it copies what the windows show into a visible copy
+// under _mutex and marks it modified. The run ends by itself on the time
+// limit or on clearance, runs the final outcome test and emits
+// stopConditionMet().
+//
+// Locks: _mutex guards the visible copy, the run settings and the stop flag;
+// _modelMutex guards the working model during a step, a save, a load and a
+// change of a model setting. A thread that needs both takes _mutex first.
+class Simulation : public QThread {
+    Q_OBJECT
+
+public:
+    Simulation();
+    ~Simulation() override;
+
+    void lock() const { _mutex.lock(); }
+    void unlock() const { _mutex.unlock(); }
+    // The model lock, for settings, output files and saves from other threads.
+    void lockModel() const { _modelMutex.lock(); }
+    void unlockModel() const { _modelMutex.unlock(); }
+
+    // Callers hold lock().
+    bool stopCondition() const;
+    void update();
+    int getTime() const { return _time; }
+    GrSimulation& getSimulation() { return _sim; }
+    const GrSimulation& getSimulation() const { return _sim; }
+    const GrGrid& getGrid() const { return _grid; }
+    const GrStat& getStats() const { return _stats; }
+    const std::list<Mac>& getMacList() const { return _macList; }
+    const std::list<Mg>& getMgList() const { return _mgList; }
+    const std::list<Tgam>& getTgamList() const { return _tgamList; }
+    const std::list<Tcyt>& getTcytList() const { return _tcytList; }
+    const std::list<Treg>& getTregList() const { return _tregList; }
+    bool getModified() const { return _modified; }
+    void setModified(bool modified) { _modified = modified; }
+    void setDelay(int delay) { _delay = delay; }
+    void setTimeLimit(int timeLimit) { _timeLimit = timeLimit; }
+    void setMtbClearance(bool mtbClearance) { _mtbClearance = mtbClearance; }
+
+    void stop();
+    // One pass of the thread's loop: a step of the working model, then the
+    // visible copy. Returns whether the run is to end (a stop was requested
+    // or a stop condition holds).
+    bool step();
+    // The end of a run: when a stop condition holds, the final outcome test
+    // and stopConditionMet().
+    void finish();
+    void saveState(std::ostream& out) const;
+    // Loads a saved state into the working model and shows it. A file that
+    // is refused leaves the model as it was; the result says which.
+    bool loadState(std::istream& in);
+
+signals:
+    void stopConditionMet();
+
+protected:
+    void run() override;
+
+private:
+    mutable QRecursiveMutex _mutex;
+    mutable QRecursiveMutex _modelMutex;
+    int _time;
+    GrSimulation _sim;
+    GrGrid _grid;
+    int _delay;
+    bool _modified;
+    bool _stopFlag;
+    std::list<Mac> _macList;
+    std::list<Mg> _mgList;
+    std::list<Tgam> _tgamList;
+    std::list<Tcyt> _tcytList;
+    std::list<Treg> _tregList;
+    GrStat _stats;
+    int _timeLimit;
+    bool _mtbClearance;
+};
