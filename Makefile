@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run bench clean
 
 all: build
 
@@ -19,6 +19,18 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The main job: 200 days on the bundled parameter file, a statistics row per
+# day and a saved state every 100 days, into output/.
+PARAMS ?= tests/data/complete.xml
+run: build
+	@mkdir -p output
+	@./$(BUILD_DIR)/run/granuloma-run $(PARAMS) --days 200 --csv-interval 144 \
+		--state-interval 14400 --test1 m,1,144 --output output
+	@echo "Statistics (seed<N>.csv) and saved states (DDDdHHhMMm.state) are in $(CURDIR)/output/"
+
+bench: build
+	@./$(BUILD_DIR)/bench/step_bench
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -31,13 +31,29 @@ FieldConstants fieldConstants() {
 
 GrDiffusion::~GrDiffusion() = default;
 
-void GrDiffusion::diffuseField(const double* __restrict source, double* __restrict destination,
-                               double c, double k, double threshold) {
+namespace {
+
+// The sub-step over a whole padded field, compiled for the vector units of the
+// processor the program runs on (chosen once, at load time). Every clone
+// computes each element with the same operations in the same order and
+// without fused multiply-adds, so all give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void diffuseWholeField(const double* __restrict source, double* __restrict destination, double c,
+                       double k, double threshold) {
     constexpr int cols = GrGrid::FIELD_COLS;
     for (int i = 1; i <= NROWS; i++) {
-        diffuseRow(source + (i - 1) * cols, source + i * cols, source + (i + 1) * cols,
-                   destination + i * cols, NCOLS, c, k, threshold);
+        GrDiffusion::diffuseRow(source + (i - 1) * cols, source + i * cols, source + (i + 1) * cols,
+                                destination + i * cols, NCOLS, c, k, threshold);
     }
+}
+
+}  // namespace
+
+void GrDiffusion::diffuseField(const double* __restrict source, double* __restrict destination,
+                               double c, double k, double threshold) {
+    diffuseWholeField(source, destination, c, k, threshold);
 }
 
 GrDiffusionFTCS::GrDiffusionFTCS() : _threshold(kThreshold) {}

@@ -41,10 +41,6 @@ GridCell::GridCell()
       _extMtb(0.0),
       _agent{nullptr, nullptr} {}
 
-bool GridCell::isCaseated() const {
-    return _nrKillings >= Params::getInstance()->getParam(PARAM_GR_NR_KILLINGS_CASEATION);
-}
-
 bool GridCell::addAgent(Agent* pAgent) {
     if (_agent[0] != nullptr && _agent[1] != nullptr) {
         return false;
@@ -65,10 +61,6 @@ void GridCell::removeAgent(const Agent* pAgent) {
     } else if (_agent[1] == pAgent) {
         _agent[1] = nullptr;
     }
-}
-
-bool GridCell::isOccupied() const {
-    return isCaseated() || getNumberOfAgents() > 0 || static_cast<float>(_extMtb) > 0.0f;
 }
 
 int GridCell::getOccupiedNeighborCount(const GrGrid& grid) const {

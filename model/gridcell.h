@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "params/params.h"
+
 class Agent;
 class GrGrid;
 
@@ -26,7 +28,9 @@ public:
     int getNrKillings() const { return _nrKillings; }
     void incNrKillings() { _nrKillings++; }
     // Caseated once GR.nrKillingsCaseation killings happened here.
-    bool isCaseated() const;
+    bool isCaseated() const {
+        return _nrKillings >= Params::getInstance()->getParam(PARAM_GR_NR_KILLINGS_CASEATION);
+    }
 
     int getNrRecruitments() const { return _nrRecruitments; }
     void incNrRecruitments() { _nrRecruitments++; }
@@ -54,7 +58,9 @@ public:
 
     // Caseated, holding an agent, or holding bacteria that are above 0 in
     // single precision.
-    bool isOccupied() const;
+    bool isOccupied() const {
+        return isCaseated() || getNumberOfAgents() > 0 || static_cast<float>(_extMtb) > 0.0f;
+    }
     // Occupied compartments of the 3 x 3 block around this one, itself
     // included, clipped at the edges of the grid.
     int getOccupiedNeighborCount(const GrGrid& grid) const;

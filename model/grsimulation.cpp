@@ -51,6 +51,28 @@ bool holdsPhagocyte(const GridCell& cell) {
     return false;
 }
 
+// TNF taken up in 6 s by the receptors of the cells of some compartments,
+// with T the TNF amount and K the dissociation constant in molecules per
+// compartment: a phagocyte binds kInt1 * T / (K + T) * 1500 * 6 * 0.4, then
+// every cell that is not a macrophage kInt1 * T / (K + T) * 800 * 6 * 0.4 with
+// the new T. Compiled for the processor's vector units; every clone computes
+// each value with the same operations in the same order.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void bindTnf(double* __restrict tnf, const double* __restrict phagocyte,
+             const double* __restrict others, std::size_t n, double kInt1, double K) {
+    const double d = kSubStepSeconds;
+    for (std::size_t i = 0; i < n; i++) {
+        double T = tnf[i];
+        const double afterPhagocyte =
+            T - kInt1 * (T / (K + T)) * kPhagocyteReceptors * d * kReceptorScale;
+        T = phagocyte[i] != 0.0 ? afterPhagocyte : T;
+        const double u = -kInt1 * (T / (K + T)) * kCellReceptors;
+        tnf[i] = others[i] * u * d * kReceptorScale + T;
+    }
+}
+
 // Where the receptors of one compartment take up TNF during the sub-steps.
 struct Binding {
     int fieldIndex;
@@ -302,10 +324,16 @@ void GrSimulation::secreteDiffuseAndBind() {
             binding.push_back(b);
         }
     }
+    std::vector<double> phagocyte;
+    std::vector<double> others;
+    for (const Binding& b : binding) {
+        phagocyte.push_back(b.phagocyte ? 1.0 : 0.0);
+        others.push_back(b.others);
+    }
 
     const double kInt1 = params().getParam(PARAM_GR_K_INT1);
     const double K = kMolarToMolecules * params().getParam(PARAM_GR_KD1);
-    const double d = kSubStepSeconds;
+    std::vector<double> bound(binding.size());
     for (int step = 0; step < kSubSteps; step++) {
         GrGrid& current = getGrid();
         double* tnf = current.tnfData();
@@ -318,14 +346,12 @@ void GrSimulation::secreteDiffuseAndBind() {
         _pDiffusion->diffuse(_simGrid);
 
         tnf = getGrid().tnfData();
-        for (const Binding& b : binding) {
-            double T = tnf[b.fieldIndex];
-            if (b.phagocyte) {
-                T = T - kInt1 * (T / (K + T)) * kPhagocyteReceptors * d * kReceptorScale;
-            }
-            const double u = -kInt1 * (T / (K + T)) * kCellReceptors;
-            T = b.others * u * d * kReceptorScale + T;
-            tnf[b.fieldIndex] = T;
+        for (std::size_t i = 0; i < binding.size(); i++) {
+            bound[i] = tnf[binding[i].fieldIndex];
+        }
+        bindTnf(bound.data(), phagocyte.data(), others.data(), binding.size(), kInt1, K);
+        for (std::size_t i = 0; i < binding.size(); i++) {
+            tnf[binding[i].fieldIndex] = bound[i];
         }
     }
 }
@@ -478,29 +504,54 @@ void GrSimulation::growAndCount() {
     const double ccl5Ratio = dCcl2 == 0.0 ? 0.0 : p.getParam(PARAM_MAC_D_CCL5) / dCcl2;
     const double cxcl9Ratio = dCcl2 == 0.0 ? 0.0 : p.getParam(PARAM_MAC_D_CXCL9) / dCcl2;
 
+    // Compartments are visited in row-major order, each grown before its cell
+    // density is counted: a compartment sees its earlier neighbours (and
+    // itself) grown and its later ones not yet. Occupancy before and after
+    // growth is taken once, padded by a free border.
+    constexpr int cols = NCOLS + 2;
+    std::vector<unsigned char> before((NROWS + 2) * cols, 0);
+    std::vector<unsigned char> after((NROWS + 2) * cols, 0);
     for (int row = 0; row < NROWS; row++) {
         for (int col = 0; col < NCOLS; col++) {
             GridCell& cell = grid.getCell(row, col);
-            double e = cell.getExtMtb();
+            before[(row + 1) * cols + col + 1] = cell.isOccupied();
+            if (!cell.isCaseated()) {
+                // Logistic growth towards the bound; bacteria in caseum do not replicate.
+                const double e = cell.getExtMtb();
+                cell.setExtMtb(e + growth * e * (1 - e / bound));
+            }
+            after[(row + 1) * cols + col + 1] = cell.isOccupied();
+        }
+    }
+
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            GridCell& cell = grid.getCell(row, col);
+            const double e = cell.getExtMtb();
             if (cell.isCaseated()) {
-                // Bacteria in caseum do not replicate.
                 _stats.incNrCaseated();
                 _stats.addTotNonRepExtMtb(e);
-            } else {
-                // Logistic growth towards the bound.
-                e = e + growth * e * (1 - e / bound);
-                cell.setExtMtb(e);
             }
-            const double ccl2 = cell.getCCL2(grid);
+            const double ccl2 = grid.ccl2(row + 1, col + 1);
             _stats.addTotExtMtb(e);
-            _stats.addTotTNF(cell.getTNF(grid));
+            _stats.addTotTNF(grid.tnf(row + 1, col + 1));
             _stats.addTotCCL2(ccl2);
             _stats.addTotCCL5(ccl2 * ccl5Ratio);
             _stats.addTotCXCL9(ccl2 * cxcl9Ratio);
             if (ccl2 >= _areaThreshold) {
                 _stats.incArea();
             }
-            if (cell.getCellDensity(grid) >= _cellDensityThreshold) {
+            // Padded indices: the compartment itself is (row + 1, col + 1). The
+            // row above, the left neighbour and the compartment itself are
+            // grown; the right neighbour and the row below are not yet.
+            const unsigned char* above = &after[row * cols + col];
+            const unsigned char* sameGrown = &after[(row + 1) * cols + col];
+            const unsigned char* sameNot = &before[(row + 1) * cols + col];
+            const unsigned char* below = &before[(row + 2) * cols + col];
+            const int count = above[0] + above[1] + above[2] + sameGrown[0] + sameGrown[1] +
+                              sameNot[2] + below[0] + below[1] + below[2];
+            // The cell density, as the compartment reads it: the count over 9 in single precision.
+            if (static_cast<float>(count) / 9.0f >= _cellDensityThreshold) {
                 _stats.incAreaCellDensity();
             }
             if (e > 0 && cell.isMeninges()) {

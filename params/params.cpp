@@ -29,13 +29,17 @@ const ParamRealInfo Params::_nodeRealInfo[PARAM_DOUBLE_COUNT] = {
     {PARAM_GR, "diffusivityChemokines", "Chemokine diffusivity", "cm^2/s", false, 0.0, false},
     {PARAM_GR, "degRateTNF", "TNF degradation rate (per 6s)", "", false, 0.0, false},
     {PARAM_GR, "degRateChemokines", "Chemokine degradation rate (per 6s)", "", false, 0.0, false},
-    {PARAM_GR, "minChemotaxis", "Chemotaxis sensivity range (lower bound)", "#molecules", false, 0.0, false},
-    {PARAM_GR, "maxChemotaxis", "Chemotaxis sensivity range (upper bound)", "#molecules", false, 0.0, false},
+    {PARAM_GR, "minChemotaxis", "Chemotaxis sensivity range (lower bound)", "#molecules", false,
+     0.0, false},
+    {PARAM_GR, "maxChemotaxis", "Chemotaxis sensivity range (upper bound)", "#molecules", false,
+     0.0, false},
     {PARAM_TGAM, "dTNF", "Secretion rate of TNF", "#molecules/6s", false, 0.0, false},
     {PARAM_TCYT, "dTNF", "Secretion rate of TNF", "#molecules/6s", false, 0.0, false},
     {PARAM_GR, "KD1", "sTNF/TNFR1 dissociation equilibrium constant", "M", false, 0.0, false},
-    {PARAM_GR, "kInt1", "sTNF/TNFR1 complex internaliation rate constant", "1/s", false, 0.0, false},
-    {PARAM_GR, "thresholdApoptosisTNF", "TNF threshold for TNF-induced apoptosis", "fraction", false, 0.0, false},
+    {PARAM_GR, "kInt1", "sTNF/TNFR1 complex internaliation rate constant", "1/s", false, 0.0,
+     false},
+    {PARAM_GR, "thresholdApoptosisTNF", "TNF threshold for TNF-induced apoptosis", "fraction",
+     false, 0.0, false},
     {PARAM_GR, "kApoptosis", "Rate of apoptosis happening", "1/s", false, 0.0, false},
     {PARAM_GR, "probApoptosisTNF", "Probability of TNF-induced apoptosis", "", false, 0.0, true},
     {PARAM_GR, "effectRecTNF", "Effect of TNF on recruitment", "", true, 1.0, false},
@@ -46,78 +50,156 @@ const ParamRealInfo Params::_nodeRealInfo[PARAM_DOUBLE_COUNT] = {
     {PARAM_MAC, "dCCL5", "Secretion rate of CCL5", "#molecules/6s", false, 0.0, false},
     {PARAM_MAC, "dCXCL9", "Secretion rate of CXCL9", "#molecules/6s", false, 0.0, false},
     {PARAM_MAC, "dTNF", "Secretion rate of TNF", "#molecules/6s", false, 0.0, false},
-    {PARAM_MAC, "thresholdNFkBTNF", "TNF threshold for NFkB activation", "fraction", false, 0.0, false},
+    {PARAM_MAC, "thresholdNFkBTNF", "TNF threshold for NFkB activation", "fraction", false, 0.0,
+     false},
     {PARAM_MAC, "kNFkB", "Rate of NFkB activation", "1/s", false, 0.0, false},
     {PARAM_MAC, "kNFkB_Molecular", "Rate of NFkB activation", "1/s", false, 0.0, false},
-    {PARAM_MAC, "nrExtMtbUptakeRest", "Number of extracellular bacteria a resting macrophage can uptake/kill", "#bacteria", false, 0.0, false},
-    {PARAM_MAC, "probKillExtMtbRest", "Probability of a resting macrophage to kill some extracellular bacteria", "", false, 0.0, false},
-    {PARAM_MAC, "nrExtMtbNFkB", "Number of extracellular bacteria for NFkB activation in an infected macrophage", "#bacteria", false, 0.0, false},
-    {PARAM_MAC, "nrIntMtbCInf", "Number of intracellular bacteria for an infected macrophage to become chronically infected", "#bacteria", false, 0.0, false},
-    {PARAM_MAC, "nrIntMtbBurstCInf", "Number of intracellular bacteria for an chronically infected macrophage to burst", "#bacteria", false, 0.0, false},
-    {PARAM_MAC, "probStat1Tgam", "Probability of STAT1 activation due to a Tgam cell", "", false, 0.0, true},
-    {PARAM_MAC, "nrExtMtbUptakeAct", "Number of extracellular bacteria an active macrophage can uptake and subsequently kill", "#bacteria", false, 0.0, false},
-    {PARAM_MAC, "thresholdRec", "TNF/chemokine threshold for macrophage recruitment", "", false, 0.0, false},
+    {PARAM_MAC, "nrExtMtbUptakeRest",
+     "Number of extracellular bacteria a resting macrophage can uptake/kill", "#bacteria", false,
+     0.0, false},
+    {PARAM_MAC, "probKillExtMtbRest",
+     "Probability of a resting macrophage to kill some extracellular bacteria", "", false, 0.0,
+     false},
+    {PARAM_MAC, "nrExtMtbNFkB",
+     "Number of extracellular bacteria for NFkB activation in an infected macrophage", "#bacteria",
+     false, 0.0, false},
+    {PARAM_MAC, "nrIntMtbCInf",
+     "Number of intracellular bacteria for an infected macrophage to become chronically infected",
+     "#bacteria", false, 0.0, false},
+    {PARAM_MAC, "nrIntMtbBurstCInf",
+     "Number of intracellular bacteria for an chronically infected macrophage to burst",
+     "#bacteria", false, 0.0, false},
+    {PARAM_MAC, "probStat1Tgam", "Probability of STAT1 activation due to a Tgam cell", "", false,
+     0.0, true},
+    {PARAM_MAC, "nrExtMtbUptakeAct",
+     "Number of extracellular bacteria an active macrophage can uptake and subsequently kill",
+     "#bacteria", false, 0.0, false},
+    {PARAM_MAC, "thresholdRec", "TNF/chemokine threshold for macrophage recruitment", "", false,
+     0.0, false},
     {PARAM_MAC, "probRec", "Probability of recruiting a macrophage", "", false, 0.0, true},
-    {PARAM_MAC, "movementBonusFactor", "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0, false},
+    {PARAM_MAC, "movementBonusFactor",
+     "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0,
+     false},
     {PARAM_MG, "dCCL2", "Secretion rate of CCL2", "#molecules/6s", false, 0.0, false},
     {PARAM_MG, "dCCL5", "Secretion rate of CCL5", "#molecules/6s", false, 0.0, false},
     {PARAM_MG, "dCXCL9", "Secretion rate of CXCL9", "#molecules/6s", false, 0.0, false},
     {PARAM_MG, "dTNF", "Secretion rate of TNF", "#molecules/6s", false, 0.0, false},
-    {PARAM_MG, "thresholdNFkBTNF", "TNF threshold for NFkB activation", "fraction", false, 0.0, false},
+    {PARAM_MG, "thresholdNFkBTNF", "TNF threshold for NFkB activation", "fraction", false, 0.0,
+     false},
     {PARAM_MG, "kNFkB", "Rate of NFkB activation", "1/s", false, 0.0, false},
     {PARAM_MG, "kNFkB_Molecular", "Rate of NFkB activation", "1/s", false, 0.0, false},
-    {PARAM_MG, "nrExtMtbUptakeRest", "Number of extracellular bacteria a resting microglial cell can uptake/kill", "#bacteria", false, 0.0, false},
-    {PARAM_MG, "probKillExtMtbRest", "Probability of a resting microglial cell to kill some extracellular bacteria", "", false, 0.0, false},
-    {PARAM_MG, "nrExtMtbNFkB", "Number of extracellular bacteria for NFkB activation in an infected microglial cell", "#bacteria", false, 0.0, false},
-    {PARAM_MG, "nrIntMtbCInf", "Number of intracellular bacteria for an infected microglial cell to become chronically infected", "#bacteria", false, 0.0, false},
-    {PARAM_MG, "nrIntMtbBurstCInf", "Number of intracellular bacteria for an chronically infected microglial cell to burst", "#bacteria", false, 0.0, false},
-    {PARAM_MG, "probStat1Tgam", "Probability of STAT1 activation due to a Tgam cell", "", false, 0.0, true},
-    {PARAM_MG, "nrExtMtbUptakeAct", "Number of extracellular bacteria an active microglial cell can uptake and subsequently kill", "#bacteria", false, 0.0, false},
-    {PARAM_MG, "movementBonusFactor", "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0, false},
-    {PARAM_MG, "thresholdReact", "TNF/chemokine threshold for a microglial cell to become reactivated", "#molecules", false, 0.0, false},
-    {PARAM_MG, "thresholdProliferation", "TNF/chemokine threshold for a reactivated microglial cell to proliferate", "", false, 0.0, false},
+    {PARAM_MG, "nrExtMtbUptakeRest",
+     "Number of extracellular bacteria a resting microglial cell can uptake/kill", "#bacteria",
+     false, 0.0, false},
+    {PARAM_MG, "probKillExtMtbRest",
+     "Probability of a resting microglial cell to kill some extracellular bacteria", "", false, 0.0,
+     false},
+    {PARAM_MG, "nrExtMtbNFkB",
+     "Number of extracellular bacteria for NFkB activation in an infected microglial cell",
+     "#bacteria", false, 0.0, false},
+    {PARAM_MG, "nrIntMtbCInf",
+     "Number of intracellular bacteria for an infected microglial cell to become chronically "
+     "infected",
+     "#bacteria", false, 0.0, false},
+    {PARAM_MG, "nrIntMtbBurstCInf",
+     "Number of intracellular bacteria for an chronically infected microglial cell to burst",
+     "#bacteria", false, 0.0, false},
+    {PARAM_MG, "probStat1Tgam", "Probability of STAT1 activation due to a Tgam cell", "", false,
+     0.0, true},
+    {PARAM_MG, "nrExtMtbUptakeAct",
+     "Number of extracellular bacteria an active microglial cell can uptake and subsequently kill",
+     "#bacteria", false, 0.0, false},
+    {PARAM_MG, "movementBonusFactor",
+     "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0,
+     false},
+    {PARAM_MG, "thresholdReact",
+     "TNF/chemokine threshold for a microglial cell to become reactivated", "#molecules", false,
+     0.0, false},
+    {PARAM_MG, "thresholdProliferation",
+     "TNF/chemokine threshold for a reactivated microglial cell to proliferate", "", false, 0.0,
+     false},
     {PARAM_TCELL, "probRec", "Probability of recruiting a T cell", "", false, 0.0, true},
-    {PARAM_TCELL, "probMoveToMac", "Probability of a T cell moving onto a compartment already containing a macrophage", "", false, 0.0, true},
-    {PARAM_TCELL, "probMoveToMg", "Probability of a T cell moving onto a compartment already containing a microglial cell", "", false, 0.0, true},
-    {PARAM_TCELL, "probMoveToTcell", "Probability of a T cell moving onto a compartment already containing another T cell", "", false, 0.0, true},
-    {PARAM_TCELL, "movementBonusFactor", "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0, false},
-    {PARAM_TGAM, "probApoptosisFasFasL", "Probability of Fas/FasL induced apoptosis by a Tgam cell", "", false, 0.0, true},
-    {PARAM_TGAM, "thresholdRec", "TNF/chemokine threshold for Tgam recruitment", "", false, 0.0, false},
+    {PARAM_TCELL, "probMoveToMac",
+     "Probability of a T cell moving onto a compartment already containing a macrophage", "", false,
+     0.0, true},
+    {PARAM_TCELL, "probMoveToMg",
+     "Probability of a T cell moving onto a compartment already containing a microglial cell", "",
+     false, 0.0, true},
+    {PARAM_TCELL, "probMoveToTcell",
+     "Probability of a T cell moving onto a compartment already containing another T cell", "",
+     false, 0.0, true},
+    {PARAM_TCELL, "movementBonusFactor",
+     "Bonus factor for neighbor compartment with highest chemical concentration", "", true, 1.0,
+     false},
+    {PARAM_TGAM, "probApoptosisFasFasL", "Probability of Fas/FasL induced apoptosis by a Tgam cell",
+     "", false, 0.0, true},
+    {PARAM_TGAM, "thresholdRec", "TNF/chemokine threshold for Tgam recruitment", "", false, 0.0,
+     false},
     {PARAM_TGAM, "probRec", "Probability of recruiting a Tgam cell", "", false, 0.0, true},
-    {PARAM_TCYT, "thresholdRec", "TNF/chemokine threshold for Tcyt recruitment", "", false, 0.0, false},
+    {PARAM_TCYT, "thresholdRec", "TNF/chemokine threshold for Tcyt recruitment", "", false, 0.0,
+     false},
     {PARAM_TCYT, "probRec", "Probability of recruiting a Tcyt cell", "", false, 0.0, true},
-    {PARAM_TCYT, "probKill", "Probability of a Tcyt cell killing a (chronically) infected macrophage/microglial cell", "", false, 0.0, true},
-    {PARAM_TCYT, "probKillCleanly", "Probability of a Tcyt cell killing a chronically infected macrophage/microglial cell cleanly", "", false, 0.0, true},
-    {PARAM_TREG, "thresholdRec", "TNF/chemokine threshold for Treg recruitment", "", false, 0.0, false},
+    {PARAM_TCYT, "probKill",
+     "Probability of a Tcyt cell killing a (chronically) infected macrophage/microglial cell", "",
+     false, 0.0, true},
+    {PARAM_TCYT, "probKillCleanly",
+     "Probability of a Tcyt cell killing a chronically infected macrophage/microglial cell cleanly",
+     "", false, 0.0, true},
+    {PARAM_TREG, "thresholdRec", "TNF/chemokine threshold for Treg recruitment", "", false, 0.0,
+     false},
     {PARAM_TREG, "probRec", "Probability of recruiting a Treg cell", "", false, 0.0, true},
     {PARAM_MTB, "growthRateIntMtb", "Growth rate of intracellular bacteria", "", false, 0.0, false},
     {PARAM_MTB, "growthRateExtMtb", "Growth rate of extracellular bacteria", "", false, 0.0, false},
-    {PARAM_MTB, "growthExtMtbBound", "Upper bound on the number of extracellular bacteria used in growth function", "#bacteria", false, 0.0, false},
+    {PARAM_MTB, "growthExtMtbBound",
+     "Upper bound on the number of extracellular bacteria used in growth function", "#bacteria",
+     false, 0.0, false},
 };
 
 const ParamIntInfo Params::_nodeIntInfo[PARAM_INT_COUNT] = {
     {PARAM_GR, "nrSources", "Number of vascular sources on the grid", "", false, 0, true},
-    {PARAM_GR, "nrKillingsCaseation", "Number of killings for a compartment to become caseated", "", false, 0, true},
+    {PARAM_GR, "nrKillingsCaseation", "Number of killings for a compartment to become caseated", "",
+     false, 0, true},
     {PARAM_MAC, "maxAge", "Maximal macrophage age", "#timesteps", false, 0, true},
     {PARAM_MAC, "maxAgeAct", "Maximal activated macrophage age", "#timesteps", false, 0, true},
-    {PARAM_MAC, "initNumber", "Initial number of resting macrophages on the grid", "", false, 0, true},
-    {PARAM_MAC, "movementRest", "Time required for a resting macrophage to move one micro-compartment", "#timesteps", false, 0, true},
-    {PARAM_MAC, "movementInf", "Time required for an infected macrophage to move one micro-compartment", "#timesteps", false, 0, true},
-    {PARAM_MAC, "movementAct", "Time required for an active macrophage to move one micro-compartment", "#timesteps", false, 0, true},
-    {PARAM_MAC, "maxTimeReg", "Time span during which a macrophage remains down-regulated", "#timesteps", false, 0, true},
+    {PARAM_MAC, "initNumber", "Initial number of resting macrophages on the grid", "", false, 0,
+     true},
+    {PARAM_MAC, "movementRest",
+     "Time required for a resting macrophage to move one micro-compartment", "#timesteps", false, 0,
+     true},
+    {PARAM_MAC, "movementInf",
+     "Time required for an infected macrophage to move one micro-compartment", "#timesteps", false,
+     0, true},
+    {PARAM_MAC, "movementAct",
+     "Time required for an active macrophage to move one micro-compartment", "#timesteps", false, 0,
+     true},
+    {PARAM_MAC, "maxTimeReg", "Time span during which a macrophage remains down-regulated",
+     "#timesteps", false, 0, true},
     {PARAM_MG, "maxAge", "Maximal microglial cell age", "#timesteps", false, 0, true},
     {PARAM_MG, "maxAgeAct", "Maximal activated microglial cell age", "#timesteps", false, 0, true},
-    {PARAM_MG, "initNumber", "Initial number of ramified microglial cells on the grid", "", false, 0, true},
-    {PARAM_MG, "movementRest", "Time required for a resting microglial cell to move one micro-compartment", "#timesteps", false, 0, true},
-    {PARAM_MG, "movementInf", "Time required for an infected microglial cell to move one micro-compartment", "#timesteps", false, 0, true},
-    {PARAM_MG, "movementAct", "Time required for an active microglial cell to move one micro-compartment", "#timesteps", false, 0, true},
-    {PARAM_MG, "maxTimeReg", "Time span during which a microglial cell remains down-regulated", "#timesteps", false, 0, true},
-    {PARAM_MG, "maxTimeNonProliferating", "Time span during which a microglial cell cannot proliferate", "#timesteps", false, 0, true},
-    {PARAM_MG, "maxProliferations", "Maximal number of proliferations a microglial cell can undergo", "", false, 0, true},
+    {PARAM_MG, "initNumber", "Initial number of ramified microglial cells on the grid", "", false,
+     0, true},
+    {PARAM_MG, "movementRest",
+     "Time required for a resting microglial cell to move one micro-compartment", "#timesteps",
+     false, 0, true},
+    {PARAM_MG, "movementInf",
+     "Time required for an infected microglial cell to move one micro-compartment", "#timesteps",
+     false, 0, true},
+    {PARAM_MG, "movementAct",
+     "Time required for an active microglial cell to move one micro-compartment", "#timesteps",
+     false, 0, true},
+    {PARAM_MG, "maxTimeReg", "Time span during which a microglial cell remains down-regulated",
+     "#timesteps", false, 0, true},
+    {PARAM_MG, "maxTimeNonProliferating",
+     "Time span during which a microglial cell cannot proliferate", "#timesteps", false, 0, true},
+    {PARAM_MG, "maxProliferations",
+     "Maximal number of proliferations a microglial cell can undergo", "", false, 0, true},
     {PARAM_TCELL, "maxAge", "Maximal T cell age", "#timesteps", false, 0, true},
-    {PARAM_TCELL, "timeRecEnabled", "Time after which T cell recruitment is enabled", "#timesteps", false, 0, true},
-    {PARAM_TGAM, "maxTimeReg", "Time span during which a Tgam cell remains down-regulated", "#timesteps", false, 0, true},
-    {PARAM_TCYT, "maxTimeReg", "Time span during which a Tcyt cell remains down-regulated", "#timesteps", false, 0, true},
+    {PARAM_TCELL, "timeRecEnabled", "Time after which T cell recruitment is enabled", "#timesteps",
+     false, 0, true},
+    {PARAM_TGAM, "maxTimeReg", "Time span during which a Tgam cell remains down-regulated",
+     "#timesteps", false, 0, true},
+    {PARAM_TCYT, "maxTimeReg", "Time span during which a Tcyt cell remains down-regulated",
+     "#timesteps", false, 0, true},
 };
 const ParamPosInfo Params::_nodePosInfo[PARAM_POS_SEQUENCE_COUNT] = {
     {PARAM_INIT, "Mac", "Initial position of infected macrophages", true, {{50, 50}}},
@@ -130,7 +212,9 @@ namespace {
 constexpr int kGridSize = 100;
 
 // One line on standard error, flushed.
-void report(const std::string& message) { std::cerr << message << std::endl; }
+void report(const std::string& message) {
+    std::cerr << message << std::endl;
+}
 
 std::string attributePath(const XMLElement* pElement, const char* attribute) {
     return std::string(pElement->Name()) + "/@" + attribute;
@@ -138,10 +222,8 @@ std::string attributePath(const XMLElement* pElement, const char* attribute) {
 
 }  // namespace
 
-Params* Params::getInstance() {
-    if (!_pInstance) {
-        _pInstance = new Params();
-    }
+Params* Params::createInstance() {
+    _pInstance = new Params();
     return _pInstance;
 }
 
@@ -156,23 +238,23 @@ Params::Params()
     _nodeItems[PARAM_GR] = _pRoot;
     for (int i = 1; i < PARAM_NODE_COUNT; i++) {
         const ParamNodeInfo& info = _nodeInfo[i];
-        _nodeItems[i] = new ParamNodeItem(_nodeItems[info._parent], info._name,
-                                          info._description, i);
+        _nodeItems[i] =
+            new ParamNodeItem(_nodeItems[info._parent], info._name, info._description, i);
     }
     for (int i = 0; i < PARAM_DOUBLE_COUNT; i++) {
         const ParamRealInfo& info = _nodeRealInfo[i];
-        _realItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description,
-                                           i, info._unit, ParamValueItem::PARAM_DOUBLE);
+        _realItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description, i,
+                                           info._unit, ParamValueItem::PARAM_DOUBLE);
     }
     for (int i = 0; i < PARAM_INT_COUNT; i++) {
         const ParamIntInfo& info = _nodeIntInfo[i];
-        _intItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description,
-                                          i, info._unit, ParamValueItem::PARAM_INT);
+        _intItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description, i,
+                                          info._unit, ParamValueItem::PARAM_INT);
     }
     for (int i = 0; i < PARAM_POS_SEQUENCE_COUNT; i++) {
         const ParamPosInfo& info = _nodePosInfo[i];
-        _posItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description,
-                                          i, "", ParamValueItem::PARAM_POS_SEQUENCE);
+        _posItems[i] = new ParamValueItem(_nodeItems[info._node], info._name, info._description, i,
+                                          "", ParamValueItem::PARAM_POS_SEQUENCE);
     }
     setDefaults();
 }
@@ -226,8 +308,7 @@ bool Params::load(const char* fileName) {
 
     const XMLElement* pRoot = doc.FirstChildElement();
     if (!pRoot || std::string(pRoot->Name()) != _nodeInfo[PARAM_GR]._name) {
-        report(std::string("Expected root element with name '") + _nodeInfo[PARAM_GR]._name +
-               "'.");
+        report(std::string("Expected root element with name '") + _nodeInfo[PARAM_GR]._name + "'.");
         return false;
     }
 
@@ -269,8 +350,7 @@ bool Params::readParam(const XMLElement* pElement, ParamNodeType node) {
                 result &= readParam(pElement, static_cast<ParamIntType>(pItem->getIndex()));
                 break;
             case ParamValueItem::PARAM_POS_SEQUENCE:
-                result &=
-                    readParam(pElement, static_cast<ParamPosSequenceType>(pItem->getIndex()));
+                result &= readParam(pElement, static_cast<ParamPosSequenceType>(pItem->getIndex()));
                 break;
         }
     }
@@ -415,7 +495,9 @@ bool Params::save(const char* fileName) const {
     return true;
 }
 
-void Params::save(std::ostream& out) const { writeParam(out, 0, PARAM_GR); }
+void Params::save(std::ostream& out) const {
+    writeParam(out, 0, PARAM_GR);
+}
 
 void Params::doIndentation(std::ostream& out, int count) {
     for (int i = 0; i < count; i++) {

@@ -53,7 +53,9 @@ struct ParamPosInfo {
 // one line on standard error and a rejected file leaves the previous values.
 class Params : public ParamItfc {
 public:
-    static Params* getInstance();
+    // The one parameter set, created on first use. Inline: model code reads
+    // parameters at the point of use, many times per step.
+    static Params* getInstance() { return _pInstance ? _pInstance : createInstance(); }
     ~Params() override;
 
     void setDefaults();
@@ -97,7 +99,7 @@ protected:
 
 private:
     Params();
-
+    static Params* createInstance();
 
     static Params* _pInstance;
 
