@@ -564,93 +564,85 @@ void GrSimulation::growAndCount() {
 
 namespace {
 
-// Takes a dead agent out of its compartment; slot 0 is tested first.
-void leaveCompartment(GrGrid& grid, const Agent& agent) {
-    grid.getCell(agent.getRow(), agent.getCol()).removeAgent(&agent);
+// The statistics one kind of phagocyte reports at the state update; Mac and
+// Mg differ only in these operations and in the meningeal block macrophages
+// have.
+template <typename State>
+struct PhagocyteCounters {
+    void (GrStat::*state)(State);
+    void (GrStat::*nfkb)(State);
+    void (GrStat::*stat1)(State);
+    void (GrStat::*deact)(State);
+    void (GrStat::*meningeal)(State);  // null when the kind has no meningeal block
+};
+
+// Makes every agent of a list take its next state, lets count() report it and
+// removes the dead from their compartment and the list.
+template <typename T, typename Count>
+void updateList(std::list<T>& list, GrGrid& grid, Count count) {
+    for (auto it = list.begin(); it != list.end();) {
+        it->updateState();
+        count(*it);
+        if (it->isDead()) {
+            grid.getCell(it->getRow(), it->getCol()).removeAgent(&*it);
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+template <typename T, typename State>
+void countPhagocyte(const T& cell, const GrGrid& grid, GrStat& stats,
+                    const PhagocyteCounters<State>& counters) {
+    const State state = cell.getState();
+    (stats.*counters.state)(state);
+    if (!cell.isDead()) {
+        stats.addTotIntMtb(cell.getIntMtb());
+    }
+    if (cell.getNFkB()) {
+        (stats.*counters.nfkb)(state);
+    }
+    if (cell.getStat1()) {
+        (stats.*counters.stat1)(state);
+    }
+    if (cell.isDeactivated()) {
+        (stats.*counters.deact)(state);
+    }
+    if (grid.getCell(cell.getRow(), cell.getCol()).isMeninges()) {
+        if (cell.getIntMtb() > 0) {
+            stats.addTotIntMtbMen(cell.getIntMtb());
+            stats.setMeningitis(true);
+        }
+        if (counters.meningeal) {
+            (stats.*counters.meningeal)(state);
+        }
+    }
 }
 
 }  // namespace
 
 void GrSimulation::updateStates() {
     GrGrid& grid = getGrid();
+    GrStat& stats = _stats;
 
-    for (auto it = _macList.begin(); it != _macList.end();) {
-        Mac& mac = *it;
-        mac.updateState();
-        const MacState state = mac.getState();
-        _stats.updateMacStatistics(state);
-        if (!mac.isDead()) {
-            _stats.addTotIntMtb(mac.getIntMtb());
-        }
-        if (mac.getNFkB()) {
-            _stats.updateMacNFkBStatistics(state);
-        }
-        if (mac.getStat1()) {
-            _stats.updateMacStat1Statistics(state);
-        }
-        if (mac.isDeactivated()) {
-            _stats.updateMacDeactStatistics(state);
-        }
-        if (grid.getCell(mac.getRow(), mac.getCol()).isMeninges()) {
-            if (mac.getIntMtb() > 0) {
-                _stats.addTotIntMtbMen(mac.getIntMtb());
-                _stats.setMeningitis(true);
-            }
-            _stats.updateMacMeningealStatistics(state);
-        }
-        if (mac.isDead()) {
-            leaveCompartment(grid, mac);
-            it = _macList.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const PhagocyteCounters<MacState> macCounters = {
+        &GrStat::updateMacStatistics, &GrStat::updateMacNFkBStatistics,
+        &GrStat::updateMacStat1Statistics, &GrStat::updateMacDeactStatistics,
+        &GrStat::updateMacMeningealStatistics};
+    const PhagocyteCounters<MgState> mgCounters = {
+        &GrStat::updateMgStatistics, &GrStat::updateMgNFkBStatistics,
+        &GrStat::updateMgStat1Statistics, &GrStat::updateMgDeactStatistics, nullptr};
 
-    for (auto it = _mgList.begin(); it != _mgList.end();) {
-        Mg& mg = *it;
-        mg.updateState();
-        const MgState state = mg.getState();
-        _stats.updateMgStatistics(state);
-        if (!mg.isDead()) {
-            _stats.addTotIntMtb(mg.getIntMtb());
-        }
-        if (mg.getNFkB()) {
-            _stats.updateMgNFkBStatistics(state);
-        }
-        if (mg.getStat1()) {
-            _stats.updateMgStat1Statistics(state);
-        }
-        if (mg.isDeactivated()) {
-            _stats.updateMgDeactStatistics(state);
-        }
-        if (grid.getCell(mg.getRow(), mg.getCol()).isMeninges() && mg.getIntMtb() > 0) {
-            _stats.addTotIntMtbMen(mg.getIntMtb());
-            _stats.setMeningitis(true);
-        }
-        if (mg.isDead()) {
-            leaveCompartment(grid, mg);
-            it = _mgList.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    // T cells: update, count, remove the dead.
-    auto updateTcells = [&grid](auto& list, auto count) {
-        for (auto it = list.begin(); it != list.end();) {
-            it->updateState();
-            count(it->getState());
-            if (it->isDead()) {
-                leaveCompartment(grid, *it);
-                it = list.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    };
-    updateTcells(_tgamList, [this](TgamState s) { _stats.updateTgamStatistics(s); });
-    updateTcells(_tcytList, [this](TcytState s) { _stats.updateTcytStatistics(s); });
-    updateTcells(_tregList, [this](TregState s) { _stats.updateTregStatistics(s); });
+    updateList(_macList, grid,
+               [&](const Mac& mac) { countPhagocyte(mac, grid, stats, macCounters); });
+    updateList(_mgList, grid, [&](const Mg& mg) { countPhagocyte(mg, grid, stats, mgCounters); });
+    updateList(_tgamList, grid,
+               [&](const Tgam& tgam) { stats.updateTgamStatistics(tgam.getState()); });
+    updateList(_tcytList, grid,
+               [&](const Tcyt& tcyt) { stats.updateTcytStatistics(tcyt.getState()); });
+    updateList(_tregList, grid,
+               [&](const Treg& treg) { stats.updateTregStatistics(treg.getState()); });
 }
 
 // Draws that a reordering of the agent lists would use; the lists keep their
