@@ -13,10 +13,13 @@
 
 #include "model/rand.h"
 #include "params/params.h"
+#include "testtext.h"
 
 // Helpers of the model tests: parameters from the complete fixture file with
 // some attributes changed, and checks of the random draws made.
 namespace modeltest {
+
+using testtext::lines;
 
 struct ParamChange {
     std::string element;  // "GR", "Mac", "Mg", "Tcell", ...
@@ -69,16 +72,6 @@ inline std::string loadParams(
     return ok ? std::string() : "load failed: " + errors;
 }
 
-// Splits text (captured standard error, a record) into its lines.
-inline std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        result.push_back(line);
-    }
-    return result;
-}
 
 // The three lines that report a frame that does not match: what is "header"
 // or "footer".

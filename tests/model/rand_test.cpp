@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "testtext.h"
+
+using testtext::lines;
+
 namespace {
 
 std::vector<int> ints(Rand& rand, int n) {
@@ -28,15 +32,6 @@ std::vector<double> reals(Rand& rand, int n) {
     return result;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        result.push_back(line);
-    }
-    return result;
-}
 
 }  // namespace
 

@@ -9,19 +9,17 @@
 #include <vector>
 
 #include "params/params.h"
+#include "testtext.h"
 
 // Helpers shared by the parameter tests: the complete fixture file, temporary
 // files and a snapshot of every value for comparisons.
 namespace paramtest {
 
+using testtext::lines;
+using testtext::readFile;
+
 inline std::string completePath() { return std::string(GR_TEST_DATA_DIR) + "/complete.xml"; }
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A file in the temporary directory, removed when the object goes.
 class TempFile {
@@ -59,16 +57,6 @@ struct Values {
     bool operator==(const Values&) const = default;
 };
 
-// Splits captured standard error into its lines.
-inline std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        result.push_back(line);
-    }
-    return result;
-}
 
 // Loads a file, returning the result and the lines written on standard error.
 inline bool loadCapturing(const std::string& path, std::vector<std::string>* pErrors) {

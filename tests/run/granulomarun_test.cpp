@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "testtext.h"
+
 namespace fs = std::filesystem;
+using testtext::lines;
+
+std::string readFile(const fs::path& path) { return testtext::readFile(path.string()); }
 
 namespace {
 
@@ -22,12 +27,6 @@ struct Result {
     std::string err;
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A fresh, empty directory for one test.
 fs::path freshDir(const std::string& name) {
@@ -47,15 +46,6 @@ Result runRunner(const std::string& args) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        result.push_back(line);
-    }
-    return result;
-}
 
 }  // namespace
 
