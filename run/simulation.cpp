@@ -74,9 +74,12 @@ void Simulation::run() {
     // At least one step once the loop is entered, even after an early stop().
     while (!stopNow) {
         stopNow = step();
-        // No lock is held while sleeping, so the windows get their turn even
-        // with a delay of 0.
-        msleep(_delay);
+        // The delay is a run setting: read it under the lock, then sleep with
+        // no lock held, so that the windows get their turn even with 0.
+        _mutex.lock();
+        const int delay = _delay;
+        _mutex.unlock();
+        msleep(delay);
     }
     finish();
 }
