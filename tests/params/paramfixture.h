@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -18,15 +19,17 @@ namespace paramtest {
 using testtext::lines;
 using testtext::readFile;
 
-inline std::string completePath() { return std::string(GR_TEST_DATA_DIR) + "/complete.xml"; }
-
+inline std::string completePath() {
+    return std::string(GR_TEST_DATA_DIR) + "/complete.xml";
+}
 
 // A file in the temporary directory, removed when the object goes.
 class TempFile {
 public:
     explicit TempFile(const std::string& text, const std::string& suffix = ".xml") {
         static int counter = 0;
-        _path = ::testing::TempDir() + "grparams_" + std::to_string(counter++) + suffix;
+        _path = ::testing::TempDir() + "grparams_" + std::to_string(::getpid()) + "_" +
+                std::to_string(counter++) + suffix;
         std::ofstream(_path) << text;
     }
     ~TempFile() { std::remove(_path.c_str()); }
@@ -56,7 +59,6 @@ struct Values {
     }
     bool operator==(const Values&) const = default;
 };
-
 
 // Loads a file, returning the result and the lines written on standard error.
 inline bool loadCapturing(const std::string& path, std::vector<std::string>* pErrors) {

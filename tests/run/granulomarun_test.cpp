@@ -2,6 +2,7 @@
 // files and its exit status.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,9 @@
 namespace fs = std::filesystem;
 using testtext::lines;
 
-std::string readFile(const fs::path& path) { return testtext::readFile(path.string()); }
+std::string readFile(const fs::path& path) {
+    return testtext::readFile(path.string());
+}
 
 namespace {
 
@@ -27,7 +30,6 @@ struct Result {
     std::string err;
 };
 
-
 // A fresh, empty directory for one test.
 fs::path freshDir(const std::string& name) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("granuloma_run_" + name);
@@ -38,14 +40,15 @@ fs::path freshDir(const std::string& name) {
 
 Result runRunner(const std::string& args) {
     const fs::path dir = fs::path(::testing::TempDir());
-    const fs::path out = dir / "runner_stdout.txt";
-    const fs::path err = dir / "runner_stderr.txt";
+    // Tests run in parallel processes: one pair of files per process.
+    const std::string id = std::to_string(::getpid());
+    const fs::path out = dir / ("runner_stdout_" + id + ".txt");
+    const fs::path err = dir / ("runner_stderr_" + id + ".txt");
     const std::string command = std::string(GR_RUNNER) + " " + args + " > " + out.string() +
                                 " 2> " + err.string() + " < /dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
 }
-
 
 }  // namespace
 
