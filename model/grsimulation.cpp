@@ -509,6 +509,13 @@ void GrSimulation::growAndCount() {
     // itself) grown and its later ones not yet. Occupancy before and after
     // growth is taken once, padded by a free border.
     constexpr int cols = NCOLS + 2;
+    // Whether a count of occupied compartments reaches the cell-density
+    // threshold, with the density as a compartment reads it: the count over 9
+    // in single precision.
+    bool denseEnough[10];
+    for (int count = 0; count <= 9; count++) {
+        denseEnough[count] = static_cast<float>(count) / 9.0f >= _cellDensityThreshold;
+    }
     std::vector<unsigned char> before((NROWS + 2) * cols, 0);
     std::vector<unsigned char> after((NROWS + 2) * cols, 0);
     for (int row = 0; row < NROWS; row++) {
@@ -550,8 +557,7 @@ void GrSimulation::growAndCount() {
             const unsigned char* below = &before[(row + 2) * cols + col];
             const int count = above[0] + above[1] + above[2] + sameGrown[0] + sameGrown[1] +
                               sameNot[2] + below[0] + below[1] + below[2];
-            // The cell density, as the compartment reads it: the count over 9 in single precision.
-            if (static_cast<float>(count) / 9.0f >= _cellDensityThreshold) {
+            if (denseEnough[count]) {
                 _stats.incAreaCellDensity();
             }
             if (e > 0 && cell.isMeninges()) {
