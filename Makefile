@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run plot scenarios bench clean
 
 all: build
 
@@ -22,12 +22,24 @@ test: build
 
 # The main job: 200 days on the bundled parameter file, a statistics row per
 # day and a saved state every 100 days, into output/.
-PARAMS ?= tests/data/complete.xml
+PARAMS ?= data/default.xml
 run: build
 	@mkdir -p output
 	@./$(BUILD_DIR)/run/granuloma-run $(PARAMS) --days 200 --csv-interval 144 \
 		--state-interval 14400 --test1 m,1,144 --output output
 	@echo "Statistics (seed<N>.csv) and saved states (DDDdHHhMMm.state) are in $(CURDIR)/output/"
+
+# A picture of the main time series of a run's statistics file.
+CSV ?= output/seed1.csv
+PNG ?= output/seed1.png
+plot: deps
+	@./scripts/plot-run.sh $(CSV) $(PNG)
+	@echo "Picture: $(PNG)"
+
+# The scenario check: each file of data/ with seeds 1 to 5 for 200 days; takes
+# minutes, so it is not part of make test.
+scenarios: build
+	@./scripts/scenarios.sh $(BUILD_DIR)/run/granuloma-run data
 
 bench: build
 	@./$(BUILD_DIR)/bench/step_bench

@@ -211,6 +211,13 @@ namespace {
 
 constexpr int kGridSize = 100;
 
+// The explicit diffusion scheme: sub-steps of 6 s on compartments of
+// 20 x 20 micrometres (dx^2 = 4e-6 cm^2). It is stable while
+// D * dt / dx^2 <= 1/4; a tiny tolerance keeps the limit itself stable.
+constexpr double kDiffusionSubStep = 6.0;
+constexpr double kCompartmentArea = 4e-6;
+constexpr double kStabilityLimit = 0.25;
+
 // One line on standard error, flushed.
 void report(const std::string& message) {
     std::cerr << message << std::endl;
@@ -323,7 +330,27 @@ bool Params::load(const char* fileName) {
         _posValues = savedPos;
         return false;
     }
+    warnUnstableDiffusion(PARAM_GR_DIFFUSIVITY_TNF);
+    warnUnstableDiffusion(PARAM_GR_DIFFUSIVITY_CHEMOKINES);
     return true;
+}
+
+double Params::maxStableDiffusivity() {
+    return kStabilityLimit * kCompartmentArea / kDiffusionSubStep;
+}
+
+void Params::warnUnstableDiffusion(ParamDoubleType param) const {
+    const double value = _realValues[param];
+    if (value * kDiffusionSubStep / kCompartmentArea <= kStabilityLimit * (1.0 + 1e-12)) {
+        return;
+    }
+    const ParamRealInfo& info = _nodeRealInfo[param];
+    std::ostringstream message;
+    message << "Warning: " << _nodeInfo[info._node]._name << "/@" << info._name << " = " << value
+            << " " << info._unit << " is above " << maxStableDiffusivity() << " " << info._unit
+            << ", the limit of the explicit diffusion (D * 6 s / 4e-6 cm^2 <= 0.25); the field "
+               "will oscillate.";
+    report(message.str());
 }
 
 bool Params::readParam(const XMLElement* pElement, ParamNodeType node) {

@@ -68,6 +68,10 @@ public:
     void save(std::ostream& out) const;
 
     // Whether the last load took a valid value for the parameter from the file.
+    // The largest diffusivity (cm^2/s) the explicit diffusion scheme takes
+    // without oscillating.
+    static double maxStableDiffusivity();
+
     bool isGiven(ParamDoubleType param) const { return _realGiven[param]; }
     bool isGiven(ParamIntType param) const { return _intGiven[param]; }
     bool isGiven(ParamPosSequenceType param) const { return _posGiven[param]; }
@@ -95,6 +99,9 @@ protected:
 
     bool readParam(const tinyxml2::XMLElement* pElement, const char* attributeName, int* pValue);
     bool movementBonusFactorCheck(ParamDoubleType param, const std::string& who) const;
+    // Warns, without refusing the file, when a diffusivity is beyond what the
+    // explicit scheme with 6-second sub-steps can take.
+    void warnUnstableDiffusion(ParamDoubleType param) const;
     static void doIndentation(std::ostream& out, int count);
 
 private:

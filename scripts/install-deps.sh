@@ -15,6 +15,7 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   qt6-base-dev
+  gnuplot-nox
 )
 
 missing=()

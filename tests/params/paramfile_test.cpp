@@ -321,3 +321,42 @@ TEST_F(ParamFileTest, SaveThenLoadGivesSameValuesAndGivenBits) {
 TEST_F(ParamFileTest, SaveToUnwritablePathFails) {
     EXPECT_FALSE(Params::getInstance()->save("/nonexistent-directory/params.xml"));
 }
+
+// A diffusivity beyond the explicit scheme's limit (D * 6 s / 4e-6 cm^2 <= 1/4,
+// D <= 1.667e-7 cm^2/s) is accepted but warned about, one line per field.
+TEST_F(ParamFileTest, UnstableDiffusivityIsAcceptedWithAWarning) {
+    struct Case {
+        const char* tnf;
+        const char* chemokines;
+        std::vector<std::string> warned;  // the attribute paths named, in order
+    };
+    const Case cases[] = {
+        {"1e-07", "1e-07", {}},
+        {"1.6666666666666667e-07", "1.6666666666666667e-07", {}},
+        {"1.7e-07", "1e-07", {"GR/@diffusivityTNF = 1.7e-07"}},
+        {"1e-07", "6e-07", {"GR/@diffusivityChemokines = 6e-07"}},
+        {"2.5e-07", "4e-07", {"GR/@diffusivityTNF = 2.5e-07", "GR/@diffusivityChemokines = 4e-07"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tnf) + " / " + c.chemokines);
+        TempFile file(completeWith(
+            {{R"(diffusivityTNF="1e-07")", std::string("diffusivityTNF=\"") + c.tnf + "\""},
+             {R"(diffusivityChemokines="1e-07")",
+              std::string("diffusivityChemokines=\"") + c.chemokines + "\""}}));
+        std::vector<std::string> errors;
+        ASSERT_TRUE(loadCapturing(file.path(), &errors));
+        EXPECT_EQ(Params::getInstance()->getParam(PARAM_GR_DIFFUSIVITY_TNF), std::stod(c.tnf));
+        EXPECT_EQ(Params::getInstance()->getParam(PARAM_GR_DIFFUSIVITY_CHEMOKINES),
+                  std::stod(c.chemokines));
+        ASSERT_EQ(errors.size(), c.warned.size());
+        for (std::size_t i = 0; i < errors.size(); i++) {
+            EXPECT_EQ(errors[i].rfind("Warning: " + c.warned[i] +
+                                          " cm^2/s is above 1.66667e-07 "
+                                          "cm^2/s",
+                                      0),
+                      0u)
+                << errors[i];
+            EXPECT_NE(errors[i].find("oscillate"), std::string::npos) << errors[i];
+        }
+    }
+}

@@ -1,0 +1,32 @@
+// granuloma-map: prints a saved state as text, one character per compartment,
+// to show where the agents stand. The parameter file must be the one the state
+// was saved with (caseation depends on it).
+#include <fstream>
+#include <iostream>
+
+#include "model/grsimulation.h"
+#include "params/params.h"
+#include "run/gridmap.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "Usage: granuloma-map PARAMETER_FILE STATE_FILE" << std::endl;
+        return 1;
+    }
+    if (!Params::getInstance()->load(argv[1])) {
+        return 1;
+    }
+    std::ifstream in(argv[2]);
+    if (!in) {
+        std::cerr << "Failed to open file '" << argv[2] << "'." << std::endl;
+        return 1;
+    }
+    GrSimulation sim;
+    if (!sim.deserialize(in)) {
+        std::cerr << "The saved state '" << argv[2] << "' could not be loaded." << std::endl;
+        return 1;
+    }
+    std::cout << "Step " << sim.getTime() << " (day " << sim.getTime() / 144 << ")\n";
+    GridMap::print(sim.getGrid(), std::cout);
+    return 0;
+}
