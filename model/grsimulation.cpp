@@ -280,7 +280,7 @@ void GrSimulation::secreteFromCaseations(GrGrid& secretionGrid) const {
 // take up TNF. Compartments without secretion add nothing and compartments
 // without cells bind nothing, so skipping them changes no value.
 void GrSimulation::secreteDiffuseAndBind() {
-    GrGrid secretion;
+    GrGrid& secretion = _secretionGrid;
     for (Mac& mac : _macList) {
         mac.secrete(secretion);
     }
@@ -353,6 +353,15 @@ void GrSimulation::secreteDiffuseAndBind() {
         for (std::size_t i = 0; i < binding.size(); i++) {
             tnf[binding[i].fieldIndex] = bound[i];
         }
+    }
+
+    // Empty again for the next step (the secretion counts of its compartments
+    // are never read).
+    double* sTnf = secretion.tnfData();
+    double* sCcl2 = secretion.ccl2Data();
+    for (int i : secreting) {
+        sTnf[i] = 0.0;
+        sCcl2[i] = 0.0;
     }
 }
 

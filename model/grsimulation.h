@@ -116,4 +116,7 @@ private:
     std::unique_ptr<GrDiffusion> _pDiffusion;
     std::unique_ptr<TTest> _pTTest[2];
     RecruitmentBase* _pRecruitment;
+    // The secretion of one step; kept between steps so that a step does not
+    // build a whole grid, and emptied after use.
+    GrGrid _secretionGrid;
 };
