@@ -371,3 +371,75 @@ TEST_F(GrSimulationTest, OutcomeSlotsFollowTheirTests) {
     }
     EXPECT_EQ(c.sim.getStats().getOutcome(1), GR_CONTAINMENT);
 }
+
+namespace {
+
+// Whether two sources are at the same position of both streams.
+bool samePosition(Rand a, Rand b) {
+    return a.getInt(0, 1000000000) == b.getInt(0, 1000000000) && a.getReal() == b.getReal();
+}
+
+}  // namespace
+
+// Four chronically infected macrophages that never move, secrete under no
+// threshold and never burst draw nothing themselves; the only draws of a step
+// are then those of the agent-order step, at steps 6, 12, ... only.
+TEST(GrSimulationOrderTest, AgentOrderDrawsEverySixthStep) {
+    ASSERT_EQ(loadParams({{"Mac", "thresholdNFkBTNF", "1"},
+                          {"GR", "thresholdApoptosisTNF", "1"},
+                          {"Mac", "maxAge", "100000"},
+                          {"Mac", "nrIntMtbBurstCInf", "1000"},
+                          {"Mtb", "growthRateIntMtb", "1"}}),
+              "");
+    GrSimulation sim;
+    sim.setDiffusionMethod(DIFF_FTCS_SWAP);
+    for (int i = 0; i < 4; i++) {
+        ASSERT_NE(sim.addMac(Mac(0, 20, 20 + 2 * i, MAC_CINFECTED, 1.0, false, false)), nullptr);
+    }
+    g_Rand.setSeed(9);
+    Rand before = g_Rand;
+    for (int step = 1; step <= 12; step++) {
+        sim.solve();
+        const bool drew = !samePosition(before, g_Rand);
+        EXPECT_EQ(drew, step % 6 == 0) << "step " << step;
+        before = g_Rand;
+    }
+    EXPECT_EQ(sim.getMacList().size(), 4u);
+}
+
+// A macrophage recruited in a step decides in that same step: recruitment
+// comes before the decisions, which come before growth.
+TEST(GrSimulationOrderTest, RecruitedMacrophageDecidesInItsFirstStep) {
+    ASSERT_EQ(loadParams({{"GR", "nrSources", "1"},
+                          {"Mg", "initNumber", "0"},
+                          {"Mac", "thresholdRec", "0"},
+                          {"Mac", "probRec", "1"},
+                          {"Mac", "movementRest", "1000"},
+                          {"Tcell", "timeRecEnabled", "100000"},
+                          {"Mtb", "growthRateExtMtb", "2"}}),
+              "");
+    RecruitmentProb recruitment;
+    // A seed whose single source is neither meningeal nor next to the
+    // initial infection.
+    for (unsigned seed = 1;; seed++) {
+        ASSERT_LT(seed, 50u);
+        g_Rand.setSeed(seed);
+        GrSimulation sim;
+        sim.setDiffusionMethod(DIFF_FTCS_SWAP);
+        sim.setRecruitment(&recruitment);
+        sim.init();
+        GridCell& source = *sim.getGrid().getSources().at(0);
+        if (source.isMeninges() || source.getNumberOfAgents() > 0 ||
+            std::abs(source.getRow() - 50) < 5) {
+            continue;
+        }
+        // As many bacteria as a resting macrophage takes up and kills at once.
+        source.setExtMtb(2.0);
+        const std::size_t macs = sim.getMacList().size();
+        sim.solve();
+        ASSERT_EQ(sim.getMacList().size(), macs + 1);
+        EXPECT_EQ(source.getNumberOfAgents(), 1);
+        EXPECT_EQ(source.getExtMtb(), 0.0) << "the newcomer cleared them before they grew";
+        return;
+    }
+}
