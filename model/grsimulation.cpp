@@ -531,9 +531,10 @@ void GrSimulation::growAndCount() {
         for (int col = 0; col < NCOLS; col++) {
             GridCell& cell = grid.getCell(row, col);
             before[(row + 1) * cols + col + 1] = cell.isOccupied();
-            if (!cell.isCaseated()) {
-                // Logistic growth towards the bound; bacteria in caseum do not replicate.
-                const double e = cell.getExtMtb();
+            // Logistic growth towards the bound; bacteria in caseum do not
+            // replicate, and where there are none, none grow.
+            const double e = cell.getExtMtb();
+            if (e != 0.0 && !cell.isCaseated()) {
                 cell.setExtMtb(e + growth * e * (1 - e / bound));
             }
             after[(row + 1) * cols + col + 1] = cell.isOccupied();
