@@ -5,13 +5,14 @@
 #include <initializer_list>
 
 #include "model/grstat.h"
+#include "outcomewindows.h"
 
 namespace {
 
 // Drives one area test through time steps the way the engine does: the
 // statistics of the step, then the test's update with the time.
 class AreaTestSteps : public ::testing::Test {
-  protected:
+protected:
     void step(int time, int area, double mtb = 1.0) {
         stats.reset();
         stats.addTotExtMtb(mtb);
@@ -25,14 +26,6 @@ class AreaTestSteps : public ::testing::Test {
     AreaTest test{0.05, 10, 1};
     int slot = 0;
 };
-
-OnlineStat window(std::initializer_list<double> samples) {
-    OnlineStat stat;
-    for (double x : samples) {
-        stat.update(x);
-    }
-    return stat;
-}
 
 }  // namespace
 

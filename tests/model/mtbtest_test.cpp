@@ -5,18 +5,7 @@
 #include <initializer_list>
 
 #include "model/grstat.h"
-
-namespace {
-
-OnlineStat window(std::initializer_list<double> samples) {
-    OnlineStat stat;
-    for (double x : samples) {
-        stat.update(x);
-    }
-    return stat;
-}
-
-}  // namespace
+#include "outcomewindows.h"
 
 TEST(MtbTestTest, ConstructorArgumentsAndMethod) {
     MtbTest test(0.05, 144, 1);

@@ -7,18 +7,7 @@
 
 #include "model/areatest.h"
 #include "model/grstat.h"
-
-namespace {
-
-OnlineStat window(std::initializer_list<double> samples) {
-    OnlineStat stat;
-    for (double x : samples) {
-        stat.update(x);
-    }
-    return stat;
-}
-
-}  // namespace
+#include "outcomewindows.h"
 
 // Expected values from an independent computation with mpmath at 50 digits:
 // Welch's s = m2 / (N - 1) / N, v and t as the test defines them, and the t
