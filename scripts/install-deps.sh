@@ -15,6 +15,13 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   qt6-base-dev
+  libqt6opengl6-dev
+  libgl-dev
+  libglu1-mesa-dev
+  libgl1-mesa-dri
+  xvfb
+  xauth
+  fonts-dejavu-core
   gnuplot-nox
 )
 
