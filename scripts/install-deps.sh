@@ -16,6 +16,7 @@ PACKAGES=(
   libbenchmark-dev
   qt6-base-dev
   libqt6opengl6-dev
+  qt6-charts-dev
   libgl-dev
   libglu1-mesa-dev
   libgl1-mesa-dri
