@@ -70,6 +70,9 @@ protected:
     void run() override;
 
 private:
+    // Points the compartments of the visible grid at the visible agents.
+    void rebindAgents();
+
     mutable QRecursiveMutex _mutex;
     mutable QRecursiveMutex _modelMutex;
     int _time;

@@ -15,10 +15,11 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   qt6-base-dev
-  libqt6opengl6-dev
   libgl-dev
   libglu1-mesa-dev
+  libegl-dev
   libgl1-mesa-dri
+  libqt6opengl6-dev
   xvfb
   xauth
   fonts-dejavu-core

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,44 @@ TEST_F(SimulationTest, NewSimulationShowsTheInitialState) {
     EXPECT_EQ(gridText(sim.getGrid()), gridText(model.getGrid()));
     EXPECT_EQ(sim.getStats().getTotIntMtb(), 3.0);
     EXPECT_EQ(sim.getStats().getTotExtMtb(), 1.0);
+}
+
+// The windows read agents through the compartments of the visible copy while
+// the thread steps the working model: those compartments must hold the
+// visible agents, in the same slots, never the working ones.
+TEST_F(SimulationTest, VisibleCompartmentsHoldTheVisibleAgents) {
+    Simulation sim;
+    configure(sim.getSimulation());
+    for (int i = 0; i < 3; i++) {
+        sim.step();
+    }
+    Paused paused(sim);
+    std::set<const Agent*> visibleAgents;
+    for (const Mac& mac : sim.getMacList()) visibleAgents.insert(&mac);
+    for (const Mg& mg : sim.getMgList()) visibleAgents.insert(&mg);
+    for (const Tgam& tgam : sim.getTgamList()) visibleAgents.insert(&tgam);
+    for (const Tcyt& tcyt : sim.getTcytList()) visibleAgents.insert(&tcyt);
+    for (const Treg& treg : sim.getTregList()) visibleAgents.insert(&treg);
+    int placed = 0;
+    const GrGrid& working = sim.getSimulation().getGrid();
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            for (int slot = 0; slot < 2; slot++) {
+                const Agent* pShown = sim.getGrid().getCell(row, col).getAgent(slot);
+                const Agent* pWorking = working.getCell(row, col).getAgent(slot);
+                ASSERT_EQ(pShown == nullptr, pWorking == nullptr) << row << "," << col;
+                if (!pShown) {
+                    continue;
+                }
+                placed++;
+                EXPECT_TRUE(visibleAgents.count(pShown)) << row << "," << col;
+                EXPECT_EQ(pShown->getAgentType(), pWorking->getAgentType());
+                EXPECT_EQ(pShown->getRow(), row);
+                EXPECT_EQ(pShown->getCol(), col);
+            }
+        }
+    }
+    EXPECT_GT(placed, 20);
 }
 
 // Every run here starts from a state saved at step 3 whose outcome test has
