@@ -13,6 +13,7 @@
 #include "dialogscript.h"
 #include "params/paramfixture.h"
 #include "params/params.h"
+#include "qtprint.h"
 #include "run/simulation.h"
 
 using namespace paramtest;

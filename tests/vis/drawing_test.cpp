@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "model/macrophage.h"
@@ -9,12 +11,15 @@
 #include "picture.h"
 #include "vis/agentsvisualization.h"
 #include "vis/fixed.h"
+#include "vis/glyph.h"
+#include "vis/glyphvisualization.h"
 #include "vis/isolinesvisualization.h"
 #include "vis/rainbow.h"
 #include "vis/scalaragentgrid.h"
 #include "vis/scalargrid.h"
 #include "vis/scalarnormalizer.h"
 #include "vis/smokevisualization.h"
+#include "vis/vectorgrid.h"
 #include "visfixture.h"
 
 using namespace picture;
@@ -193,6 +198,79 @@ TEST_F(PictureTest, IsolinePassesWhereTheFieldCrossesTheLevel) {
     isolines._isovalues.clear();
     const QImage none = draw([&] { isolines.visualize(false, nullptr, &white); });
     EXPECT_EQ(brightestAround(none, pixelOf(49.5, 50.0)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// One glyph at compartment (50, 50) pointing along the given vector.
+class GlyphPictureTest : public PictureTest {
+protected:
+    QImage drawGlyph(Glyph* pGlyph, float dx, float dy, int scaling, bool clamp) {
+        _vectors.item(50, 50).vector = {dx, dy};
+        GlyphVisualization glyphs(100, &_normalizer, &_scalars, &_vectors);
+        delete glyphs._pGlyph;
+        glyphs._pGlyph = pGlyph;
+        glyphs._scaling = scaling;
+        glyphs._clamp = clamp;
+        ColorMapFixed white{QColor(Qt::white)};
+        white._alpha = 1.0f;
+        return draw([&] { glyphs.visualize(false, nullptr, &white); });
+    }
+
+    // The centre of compartment (50, 50), where the glyph starts, plus an offset.
+    static QPoint at(double dx, double dy) {
+        const double centre = 50 * 0.99 + 0.99 / 2;
+        return pixelOf(centre + dx, centre + dy);
+    }
+
+    ScalarNormalizer _normalizer{0.0f, 1.0f};
+    ScalarGrid _scalars;
+    VectorGrid _vectors;
+};
+
+TEST_F(GlyphPictureTest, HedgehogIsClampedToOneCompartment) {
+    // Length 3 with scaling 2: clamped to the cell size 0.99.
+    const QImage clamped = drawGlyph(new GlyphHedgehog, 3.0f, 0.0f, 2, true);
+    EXPECT_GT(brightestAround(clamped, at(0.7, 0)), 3 * 100);
+    EXPECT_EQ(brightestAround(clamped, at(1.5, 0)), 0);
+    // Unclamped it keeps 3 times 2 / 2.
+    const QImage free = drawGlyph(new GlyphHedgehog, 3.0f, 0.0f, 2, false);
+    EXPECT_GT(brightestAround(free, at(2.5, 0)), 3 * 100);
+    EXPECT_EQ(brightestAround(free, at(3.5, 0)), 0);
+}
+
+TEST_F(GlyphPictureTest, ConeAndArrowPointAlongTheirDirection) {
+    // Unclamped, length 8 up the rows: the solid lies between the centre and
+    // 8 above it, not below it and not beside it.
+    for (Glyph* pGlyph : std::initializer_list<Glyph*>{new GlyphCone, new GlyphArrow}) {
+        const QImage image = drawGlyph(pGlyph, 0.0f, 8.0f, 2, false);
+        EXPECT_GT(brightestAround(image, at(0, 2)), 0);
+        EXPECT_GT(brightestAround(image, at(0, 6)), 0);
+        EXPECT_EQ(brightestAround(image, at(0, -2)), 0);
+        EXPECT_EQ(brightestAround(image, at(4, 2)), 0);
+        EXPECT_EQ(brightestAround(image, at(0, 9)), 0);
+    }
+}
+
+TEST(ViewCameraTest, ViewsPlaceTheEye) {
+    ViewCamera camera;
+    double eye[3];
+    camera.eyePosition(eye);
+    EXPECT_NEAR(eye[0], 0.0, 1e-6);  // 3 pi / 2 is given to 10 decimals
+    EXPECT_NEAR(eye[1], 0.0, 1e-9);
+    EXPECT_NEAR(eye[2], 88.0, 1e-9);
+    camera.set3DViewHeight();
+    camera.eyePosition(eye);
+    EXPECT_NEAR(eye[0], 0.0, 1e-6);
+    EXPECT_NEAR(eye[1], -128 * std::sin(M_PI / 4), 1e-6);
+    EXPECT_NEAR(eye[2], 128 * std::cos(M_PI / 4), 1e-6);
+    camera._panX = 7;
+    camera.set2DView();
+    camera.eyePosition(eye);
+    EXPECT_NEAR(eye[2], 88.0, 1e-9);
+    EXPECT_EQ(camera._panX, 0.0);
 }
 
 }  // namespace
