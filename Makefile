@@ -43,6 +43,7 @@ scenarios: build
 
 bench: build
 	@./$(BUILD_DIR)/bench/step_bench
+	@./$(BUILD_DIR)/bench/vis_bench
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -60,7 +60,11 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     const CommandLine& line = _commandLine;
 
     // The model comes into being with the parameters loaded and the seed set.
-    Simulation sim;
+    std::unique_ptr<Simulation> pOwnSimulation;
+    if (!_pSimulation) {
+        pOwnSimulation = std::make_unique<Simulation>();
+    }
+    Simulation& sim = _pSimulation ? *_pSimulation : *pOwnSimulation;
     RecruitmentProb recruitment;
     GrSimulation& model = sim.getSimulation();
     model.setRecruitment(&recruitment);
@@ -97,6 +101,7 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     }
     const int csvPeriod = std::max(0, line._csvInterval);
     const int statePeriod = std::max(0, line._stateInterval);
+    const int pngPeriod = _takePicture ? std::max(0, line._pngInterval) : 0;
 
     QElapsedTimer clock;
     clock.start();
@@ -110,6 +115,9 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         stopNow = sim.step();
         const int time = sim.getTime();
         if (pSnapshot) {
+            if (isTimeForAction(pngPeriod, time)) {
+                pSnapshot->takePicture(time, _takePicture(), QString());
+            }
             if (isTimeForAction(csvPeriod, time)) {
                 pSnapshot->takeSnapshot(time, sim.getStats());
             }
@@ -131,6 +139,9 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     // The final files of the run, besides the periodic ones.
     if (pSnapshot) {
         const int time = sim.getTime();
+        if (pngPeriod != 0) {
+            pSnapshot->takePicture(time, _takePicture(), QString());
+        }
         if (line._csvInterval != 0) {
             pSnapshot->takeSnapshot(time, sim.getStats());
         }

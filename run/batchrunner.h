@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QImage>
+#include <functional>
 #include <iosfwd>
 
 class CommandLine;
+class Simulation;
 
 // The headless batch runner: runs the model as the scripting mode does, but
 // without windows. Every step is seen, so periodic output is never missed.
@@ -11,6 +14,15 @@ class CommandLine;
 class BatchRunner {
 public:
     explicit BatchRunner(const CommandLine& commandLine) : _commandLine(commandLine) {}
+
+    // Pictures of the run (png-interval): the runner steps the given
+    // simulation, the one the pictures are drawn from, and asks for a picture
+    // whenever one is due. Without this the runner makes its own simulation
+    // and writes no pictures.
+    void setPictures(Simulation* pSimulation, std::function<QImage()> takePicture) {
+        _pSimulation = pSimulation;
+        _takePicture = std::move(takePicture);
+    }
 
     // Returns the exit status.
     int run(std::ostream& out, std::ostream& err, bool showProgress);
@@ -21,4 +33,6 @@ public:
 
 private:
     const CommandLine& _commandLine;
+    Simulation* _pSimulation = nullptr;
+    std::function<QImage()> _takePicture;
 };

@@ -63,17 +63,18 @@ void CommandLine::describe(po::options_description* pDescription) {
     add("output,o", po::value<std::string>(&_outputDir), "Output directory");
     add("csv-interval", po::value<int>(&_csvInterval)->default_value(0),
         "CSV update interval (10 min timesteps)");
-    if (desktop) {
-        add("png-interval", po::value<int>(&_pngInterval)->default_value(0),
-            "PNG snapshot interval (10 min timesteps)");
-    }
+    // The runner draws its pictures off-screen and says what they show.
+    add("png-interval", po::value<int>(&_pngInterval)->default_value(0),
+        desktop ? "PNG snapshot interval (10 min timesteps)"
+                : "PNG snapshot interval (10 min timesteps)\nPictures of the tissue from above: "
+                  "agents and the granuloma border (level 0.5 of TNF + ext. Mtb, red)");
     add("state-interval", po::value<int>(&_stateInterval)->default_value(0),
         "State snapshot interval (10 min timesteps)");
     add("test1", po::value<std::string>(&_test[0]), kTestHelp);
     add("test2", po::value<std::string>(&_test[1]), kTestHelp);
+    add("res,r", po::value<std::string>(&_resolution)->default_value("512x512"),
+        desktop ? "Resolution of the OpenGL window" : "Resolution of the PNG pictures");
     if (desktop) {
-        add("res,r", po::value<std::string>(&_resolution)->default_value("512x512"),
-            "Resolution of the OpenGL window");
         add("granuloma-visualization,g", po::value<std::string>(&_granulomaDataSet),
             ("granuloma visualization: \n" + _dataSetNames).c_str());
     }
@@ -167,8 +168,7 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         return 1;
     }
 
-    if (_program == PROGRAM_DESKTOP &&
-        std::sscanf(_resolution.c_str(), "%dx%d", &_width, &_height) != 2) {
+    if (std::sscanf(_resolution.c_str(), "%dx%d", &_width, &_height) != 2) {
         err << "Invalid resolution specified" << std::endl;
         return 1;
     }

@@ -1,13 +1,16 @@
 // granuloma-run: the model without windows, for batches on machines without a
 // display. Same options, checks and files as the desktop program's scripting
-// mode.
+// mode. Pictures (png-interval) are drawn off-screen through EGL, so no X
+// server is needed.
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <iostream>
+#include <memory>
 
 #include "run/batchrunner.h"
 #include "run/commandline.h"
+#include "vis/offscreenview.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -17,5 +20,17 @@ int main(int argc, char** argv) {
         return status;
     }
     BatchRunner runner(line);
+    // The view is made only when pictures are written; its composition then
+    // owns the simulation that the runner steps.
+    std::unique_ptr<OffscreenView> pView;
+    if (line._outputGiven && line._pngInterval > 0) {
+        pView = std::make_unique<OffscreenView>(line._width, line._height);
+        if (!pView->isValid()) {
+            std::cerr << "Pictures cannot be drawn: " << pView->errorString().toStdString()
+                      << std::endl;
+            return 1;
+        }
+        runner.setPictures(&pView->simulation(), [&pView] { return pView->picture(); });
+    }
     return runner.run(std::cout, std::cerr, isatty(STDERR_FILENO));
 }

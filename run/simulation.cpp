@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <ostream>
+#include <unordered_map>
 
 namespace {
 
@@ -45,6 +46,42 @@ void Simulation::update() {
     _tcytList = _sim.getTcytList();
     _tregList = _sim.getTregList();
     _stats = _sim.getStats();
+    rebindAgents();
+}
+
+void Simulation::rebindAgents() {
+    // The copied compartments still point at the working model's agents,
+    // which the next step moves, changes and deletes while the windows read
+    // the visible copy. Point them at the visible agents instead: the lists
+    // were copied in order, so the n-th agent of a working list is the n-th
+    // of its copy.
+    std::unordered_map<const Agent*, Agent*> visible;
+    const auto pair = [&visible](const auto& working, auto& copy) {
+        auto it = copy.begin();
+        for (const auto& agent : working) {
+            visible[&agent] = &*it++;
+        }
+    };
+    pair(_sim.getMacList(), _macList);
+    pair(_sim.getMgList(), _mgList);
+    pair(_sim.getTgamList(), _tgamList);
+    pair(_sim.getTcytList(), _tcytList);
+    pair(_sim.getTregList(), _tregList);
+    const auto find = [&visible](Agent* pAgent) -> Agent* {
+        if (!pAgent) {
+            return nullptr;
+        }
+        const auto it = visible.find(pAgent);
+        return it == visible.end() ? nullptr : it->second;
+    };
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            GridCell& cell = _grid.getCell(row, col);
+            if (cell.getNumberOfAgents() > 0) {
+                cell.setSlots(find(cell.getAgent(0)), find(cell.getAgent(1)));
+            }
+        }
+    }
 }
 
 void Simulation::stop() {
@@ -61,6 +98,9 @@ bool Simulation::loadState(std::istream& in) {
     QMutexLocker lockerVisible(&_mutex);
     QMutexLocker lockerModel(&_modelMutex);
     _stopFlag = false;
+    // The loaded state replaces the copy the thread was held for; the windows
+    // show the loaded one anew.
+    _awaitingRelease = false;
     const bool loaded = _sim.deserialize(in);
     update();
     return loaded;
@@ -80,6 +120,10 @@ void Simulation::run() {
         const int delay = _delay;
         _mutex.unlock();
         msleep(delay);
+        // Also after the last step: its output is written before the end.
+        if (waitUntilTaken()) {
+            stopNow = true;
+        }
     }
     finish();
 }
@@ -91,7 +135,27 @@ bool Simulation::step() {
 
     QMutexLocker locker(&_mutex);
     update();
+    for (int period : _holdPeriods) {
+        if (period > 0 && _time % period == 0) {
+            _awaitingRelease = true;
+        }
+    }
     return _stopFlag || stopCondition();
+}
+
+bool Simulation::waitUntilTaken() {
+    for (;;) {
+        {
+            QMutexLocker locker(&_mutex);
+            if (!_awaitingRelease) {
+                return false;
+            }
+            if (_stopFlag) {
+                return true;
+            }
+        }
+        msleep(1);
+    }
 }
 
 void Simulation::finish() {

@@ -15,6 +15,15 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   qt6-base-dev
+  libgl-dev
+  libglu1-mesa-dev
+  libegl-dev
+  libgl1-mesa-dri
+  libqt6opengl6-dev
+  xvfb
+  qt6-charts-dev
+  xauth
+  fonts-dejavu-core
   gnuplot-nox
 )
 

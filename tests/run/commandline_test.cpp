@@ -20,7 +20,8 @@ int dataSetIndex(const std::string& name) {
     const std::vector<std::string> names = {"TNF",      "CCL2",     "CCL5",       "CXCL9",
                                             "Ext. Mtb", "Int. Mtb", "TNF extMtb", "Cell Density"};
     auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         return s;
     };
     for (size_t i = 0; i < names.size(); i++) {
@@ -77,25 +78,56 @@ const std::vector<Case> kCases = {
     {"diffusion not a number", H, {kParams, "-d", "x"}, 1, "", "*"},
     {"diffusion 4", H, {kParams, "-d", "4"}, 1, kUsage.c_str(), ""},
     {"diffusion -1", H, {kParams, "--diffusion=-1"}, 1, kUsage.c_str(), ""},
-    {"diffusion 1", H, {kParams, "-d", "1"}, 1, "",
+    {"diffusion 1",
+     H,
+     {kParams, "-d", "1"},
+     1,
+     "",
      "The BTCS diffusion method is not supported in 3D granuloma code.\n"},
-    {"diffusion 2", D, {kParams, "-d", "2"}, 1, "",
+    {"diffusion 2",
+     D,
+     {kParams, "-d", "2"},
+     1,
+     "",
      "The BTCS Wrong diffusion method is not supported in 3D granuloma code.\n"},
     {"diffusion 0", H, {kParams, "-d", "0"}, -1, "", ""},
     {"csv interval -1", H, {kParams, "--csv-interval=-1"}, 1, kUsage.c_str(), ""},
     {"png interval -1", D, {kParams, "--png-interval=-1"}, 1, kUsage.c_str(), ""},
+    {"png interval -1 in the runner", H, {kParams, "--png-interval=-1"}, 1, kUsage.c_str(), ""},
     {"state interval -1 passes", H, {kParams, "--state-interval=-1"}, -1, "", ""},
-    {"output directory missing", H, {kParams, "-o", "/nonexistent/out"}, 1, "",
+    {"output directory missing",
+     H,
+     {kParams, "-o", "/nonexistent/out"},
+     1,
+     "",
      "Specified output directory '/nonexistent/out' does not exist\n"},
     {"resolution 800x600", D, {kParams, "-r", "800x600"}, -1, "", ""},
     {"resolution 800", D, {kParams, "-r", "800"}, 1, "", "Invalid resolution specified\n"},
     {"resolution x600", D, {kParams, "-r", "x600"}, 1, "", "Invalid resolution specified\n"},
-    {"test with two fields", H, {kParams, "--test1", "a,10"}, 1, "",
+    {"resolution x600 in the runner",
+     H,
+     {kParams, "--res", "x600"},
+     1,
+     "",
+     "Invalid resolution specified\n"},
+    {"test with two fields",
+     H,
+     {kParams, "--test1", "a,10"},
+     1,
+     "",
      "Please specify the outcome method, sample and test period (%c,%d,%d)\n"},
-    {"test with a wrong letter", H, {kParams, "--test2", "x,1,1"}, 1, "",
+    {"test with a wrong letter",
+     H,
+     {kParams, "--test2", "x,1,1"},
+     1,
+     "",
      "Outcome method must be either area ('a') or mtb ('m')\n"},
     {"data set in lower case", D, {kParams, "-g", "cell density"}, -1, "", ""},
-    {"unknown data set", D, {kParams, "-g", "Smoke"}, 1, "",
+    {"unknown data set",
+     D,
+     {kParams, "-g", "Smoke"},
+     1,
+     "",
      "Invalid granuloma dataset name. It must be one of:\n" + kNames},
 };
 
@@ -125,9 +157,8 @@ TEST(CommandLineTest, ValuesReachTheRun) {
         std::vector<std::string> args;
         int timeSteps;
     };
-    for (const Steps& s : std::vector<Steps>{{{}, 28800},
-                                             {{"--days", "3"}, 432},
-                                             {{"-t", "10", "--days", "3"}, 10}}) {
+    for (const Steps& s : std::vector<Steps>{
+             {{}, 28800}, {{"--days", "3"}, 432}, {{"-t", "10", "--days", "3"}, 10}}) {
         CommandLine line(CommandLine::PROGRAM_HEADLESS);
         std::vector<std::string> args = s.args;
         args.push_back(kParams);

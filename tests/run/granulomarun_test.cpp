@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,14 +40,15 @@ fs::path freshDir(const std::string& name) {
     return dir;
 }
 
-Result runRunner(const std::string& args) {
+// env prefix: what runs the runner, such as "env -u DISPLAY".
+Result runRunner(const std::string& args, const std::string& env = "") {
     const fs::path dir = fs::path(::testing::TempDir());
     // Tests run in parallel processes: one pair of files per process.
     const std::string id = std::to_string(::getpid());
     const fs::path out = dir / ("runner_stdout_" + id + ".txt");
     const fs::path err = dir / ("runner_stderr_" + id + ".txt");
-    const std::string command = std::string(GR_RUNNER) + " " + args + " > " + out.string() +
-                                " 2> " + err.string() + " < /dev/null";
+    const std::string command = env + " " + std::string(GR_RUNNER) + " " + args + " > " +
+                                out.string() + " 2> " + err.string() + " < /dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
 }
@@ -66,7 +69,10 @@ TEST(GranulomaRunTest, OptionChecks) {
         {"version before help", "-h -v", 0, "Version: 12022010\n", ""},
         {"help", "--help", 0, usage, ""},
         {"no input file", "-s 1", 1, "", "Input file missing\n"},
-        {"unknown option", kParams + " --png-interval 1", 1, "", "*"},
+        {"unknown option", kParams + " --snapshot x.state", 1, "", "*"},
+        {"negative picture interval", kParams + " --png-interval -1", 1, usage, ""},
+        {"resolution without height", kParams + " --res 800", 1, "",
+         "Invalid resolution specified\n"},
         {"two input files", kParams + " " + kParams, 1, "", "*"},
         {"refused parameter file", "/nonexistent.xml", 1, "", "*"},
         {"diffusion 4", kParams + " -d 4", 1, usage, ""},
@@ -169,4 +175,38 @@ TEST(GranulomaRunTest, DamagedStateFileEndsWithStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lines(r.err).at(0), "Error deserializing GrGrid:");
     EXPECT_EQ(r.out, "");
+}
+
+// Pictures need no display and no X server: the runner draws off-screen.
+TEST(GranulomaRunTest, PicturesWithoutADisplay) {
+    const fs::path dir = freshDir("pictures");
+    const Result run = runRunner(kParams + " -s 3 --png-interval 144 --days 2 -o " + dir.string(),
+                                 "env -u DISPLAY -u WAYLAND_DISPLAY");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    // Days 1 and 2; the final picture of day 2 replaces the periodic one.
+    EXPECT_EQ(names, (std::vector<std::string>{"001d00h00m.png", "002d00h00m.png"}));
+    const QImage image((dir / "002d00h00m.png").string().c_str());
+    ASSERT_EQ(image.size(), QSize(512, 512));
+    // The fixture's cells at (48..50, 49..51) are drawn: a compartment is
+    // about 5 pixels, with (0, 0) at the bottom left of the picture.
+    int lit = 0;
+    for (int y = 0; y < 512; y++) {
+        for (int x = 0; x < 512; x++) {
+            lit += qGray(image.pixel(x, y)) > 40;
+        }
+    }
+    EXPECT_GT(lit, 100);
+
+    const fs::path small = freshDir("pictures_small");
+    const Result sized =
+        runRunner(kParams + " -s 3 --png-interval 100 -t 150 --res 300x200 -o " + small.string(),
+                  "env -u DISPLAY");
+    ASSERT_EQ(sized.status, 0) << sized.err;
+    EXPECT_EQ(QImage((small / "000d16h40m.png").string().c_str()).size(), QSize(300, 200));
+    EXPECT_TRUE(fs::exists(small / "001d01h00m.png"));
 }

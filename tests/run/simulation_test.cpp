@@ -8,6 +8,7 @@
 #include <QThread>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,44 @@ TEST_F(SimulationTest, NewSimulationShowsTheInitialState) {
     EXPECT_EQ(gridText(sim.getGrid()), gridText(model.getGrid()));
     EXPECT_EQ(sim.getStats().getTotIntMtb(), 3.0);
     EXPECT_EQ(sim.getStats().getTotExtMtb(), 1.0);
+}
+
+// The windows read agents through the compartments of the visible copy while
+// the thread steps the working model: those compartments must hold the
+// visible agents, in the same slots, never the working ones.
+TEST_F(SimulationTest, VisibleCompartmentsHoldTheVisibleAgents) {
+    Simulation sim;
+    configure(sim.getSimulation());
+    for (int i = 0; i < 3; i++) {
+        sim.step();
+    }
+    Paused paused(sim);
+    std::set<const Agent*> visibleAgents;
+    for (const Mac& mac : sim.getMacList()) visibleAgents.insert(&mac);
+    for (const Mg& mg : sim.getMgList()) visibleAgents.insert(&mg);
+    for (const Tgam& tgam : sim.getTgamList()) visibleAgents.insert(&tgam);
+    for (const Tcyt& tcyt : sim.getTcytList()) visibleAgents.insert(&tcyt);
+    for (const Treg& treg : sim.getTregList()) visibleAgents.insert(&treg);
+    int placed = 0;
+    const GrGrid& working = sim.getSimulation().getGrid();
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            for (int slot = 0; slot < 2; slot++) {
+                const Agent* pShown = sim.getGrid().getCell(row, col).getAgent(slot);
+                const Agent* pWorking = working.getCell(row, col).getAgent(slot);
+                ASSERT_EQ(pShown == nullptr, pWorking == nullptr) << row << "," << col;
+                if (!pShown) {
+                    continue;
+                }
+                placed++;
+                EXPECT_TRUE(visibleAgents.count(pShown)) << row << "," << col;
+                EXPECT_EQ(pShown->getAgentType(), pWorking->getAgentType());
+                EXPECT_EQ(pShown->getRow(), row);
+                EXPECT_EQ(pShown->getCol(), col);
+            }
+        }
+    }
+    EXPECT_GT(placed, 20);
 }
 
 // Every run here starts from a state saved at step 3 whose outcome test has
@@ -383,4 +422,69 @@ TEST_F(SimulationTest, HeldLockPausesTheThreadBeforeItsNextCopy) {
     EXPECT_TRUE(eventually([&] { return shownTime(sim) >= pausedAt + 3; }));
     Paused paused(sim);
     EXPECT_TRUE(sim.getModified());
+}
+
+// With hold periods 2 and 3 the thread stops after every copy whose step is a
+// multiple of either and waits, its working model no further than the copy,
+// until the copy is released; other steps pass. A stop ends a wait.
+TEST_F(SimulationTest, CopyDueForOutputWaitsUntilReleased) {
+    Simulation sim;
+    Joined joined{sim};
+    listen(sim);
+    configureRun(sim);
+    {
+        Paused paused(sim);
+        sim.setTimeLimit(7);
+        sim.setMtbClearance(false);
+        sim.setHoldPeriods({0, 2, 3});
+    }
+    sim.start();
+    std::vector<int> held;
+    while (!sim.isFinished()) {
+        bool waiting = false;
+        {
+            Paused paused(sim);
+            waiting = sim.isAwaitingRelease();
+        }
+        if (!waiting) {
+            QThread::msleep(1);
+            continue;
+        }
+        Paused paused(sim);
+        held.push_back(sim.getTime());
+        sim.lockModel();
+        EXPECT_EQ(sim.getSimulation().getTime(), sim.getTime()) << "stepped past a held copy";
+        sim.unlockModel();
+        sim.releaseCopy();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(held, (std::vector<int>{2, 3, 4, 6}));
+    EXPECT_EQ(shownTime(sim), 7);
+    EXPECT_EQ(_signals, 1);
+}
+
+TEST_F(SimulationTest, StopEndsAWaitForRelease) {
+    Simulation sim;
+    Joined joined{sim};
+    listen(sim);
+    configureRun(sim);
+    {
+        Paused paused(sim);
+        sim.setTimeLimit(-1);
+        sim.setMtbClearance(false);
+        sim.setHoldPeriods({1});
+    }
+    sim.start();
+    ASSERT_TRUE(eventually([&] {
+        Paused paused(sim);
+        return sim.isAwaitingRelease();
+    }));
+    // Held: the time does not advance.
+    QThread::msleep(100);
+    EXPECT_EQ(shownTime(sim), 1);
+    sim.stop();
+    ASSERT_TRUE(sim.wait(30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTime(sim), 1);
+    EXPECT_EQ(_signals, 0);
 }

@@ -1,0 +1,12 @@
+#include "vis/offscreenview.h"
+
+OffscreenView::OffscreenView(int width, int height)
+    : _agentGrid(100),
+      _agentsVisualization(100, &_agentGrid),
+      _interface(&_agentsVisualization, &_agentGrid),
+      _target(width, height) {}
+
+QImage OffscreenView::picture() {
+    _interface.updateGrids();
+    return _target.renderFrame(_camera, [this] { _interface.visualize(); });
+}
