@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <functional>
 #include <regex>
 #include <string>
@@ -257,6 +260,73 @@ TEST_F(ViewTest, LegendLabelsFullScreenAndViewSize) {
     _pWindow->resizeGLWidget(700, 640);
     QTest::qWait(100);
     EXPECT_EQ(_pView->size(), QSize(700, 640));
+}
+
+}  // namespace
+
+namespace {
+
+void wheel(QWidget* pWidget, int delta) {
+    const QPointF at(pWidget->width() / 2.0, pWidget->height() / 2.0);
+    QWheelEvent event(at, pWidget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pWidget, &event);
+}
+
+// A drag with one button held, from one point to another.
+void drag(QWidget* pWidget, Qt::MouseButton button, QPoint from, QPoint to) {
+    QTest::mousePress(pWidget, button, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), pWidget->mapToGlobal(QPointF(to)),
+                     Qt::NoButton, button, Qt::NoModifier);
+    QApplication::sendEvent(pWidget, &move);
+    QTest::mouseRelease(pWidget, button, {}, to);
+}
+
+TEST_F(ViewTest, WheelAndDragsMoveTheCameraWhenAllowed) {
+    const ViewCamera& camera = _pView->getCamera();
+    EXPECT_EQ(camera._distance, 88.0);
+    wheel(_pView, 120);
+    EXPECT_EQ(camera._distance, 86.0) << "one notch: 2 units closer";
+    wheel(_pView, 7);
+    EXPECT_EQ(camera._distance, 86.0) << "less than a notch";
+    wheel(_pView, -360);
+    EXPECT_EQ(camera._distance, 92.0);
+
+    // Right button: pan by half the move, in whole units.
+    drag(_pView, Qt::RightButton, QPoint(100, 100), QPoint(107, 95));
+    EXPECT_EQ(camera._panX, -3.0);
+    EXPECT_EQ(camera._panY, -2.0);
+
+    // Middle button: a move across the whole width turns the azimuth by 2 pi;
+    // an elevation beyond a quarter turn is not taken.
+    const double azimuth = camera._azimuth;
+    const int w = _pView->width(), h = _pView->height();
+    drag(_pView, Qt::MiddleButton, QPoint(0, h / 2), QPoint(w / 4, h / 2));
+    EXPECT_NEAR(camera._azimuth - azimuth, 2 * 3.141592653 * (w / 4) / w, 1e-9);
+    EXPECT_EQ(camera._elevation, 0.0);
+    drag(_pView, Qt::MiddleButton, QPoint(w / 2, 0), QPoint(w / 2, h / 8));
+    const double elevation = 2 * 3.141592653 * (h / 8) / h;
+    EXPECT_NEAR(camera._elevation, elevation, 1e-9);
+    drag(_pView, Qt::MiddleButton, QPoint(w / 2, 0), QPoint(w / 2, h / 2));
+    EXPECT_NEAR(camera._elevation, elevation, 1e-9) << "past the pole: kept";
+
+    _pView->setAllowMoveCamera(false);
+    const double distance = camera._distance, panX = camera._panX;
+    wheel(_pView, 120);
+    drag(_pView, Qt::RightButton, QPoint(100, 100), QPoint(140, 100));
+    EXPECT_EQ(camera._distance, distance);
+    EXPECT_EQ(camera._panX, panX);
+
+    // The views reset the camera; after the 2-D view a click picks again.
+    emit _pWindow->set3DView();
+    EXPECT_EQ(camera._distance, 128.0);
+    EXPECT_NEAR(camera._elevation, -0.78539816325, 1e-12);
+    emit _pWindow->set2DView();
+    EXPECT_EQ(camera._distance, 88.0);
+    EXPECT_EQ(camera._panX, 0.0);
+    QSignalSpy spy(_pWindow.get(), &GLWindow::updateSelection);
+    QTest::mouseClick(_pView, Qt::LeftButton, {}, cell(70, 10));
+    EXPECT_EQ(selections(spy), (std::vector<std::pair<int, int>>{{70, 10}}));
 }
 
 }  // namespace
