@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFont>
 #include <QGridLayout>
 #include <QLineSeries>
 #include <QList>
@@ -46,11 +47,19 @@ PlotWidget::PlotWidget(QWidget* parent)
     _pCharts = new QWidget(this);
     auto* grid = new QGridLayout(_pCharts);
     grid->setContentsMargins(0, 0, 0, 0);
+    // The charts' own text size. Qt Charts keeps a text item alive until the
+    // process exits; sharing the view overlay's font would let it release,
+    // after the application object is gone, a glyph cache that belongs to the
+    // OpenGL context of the view, which crashes the exit.
+    QFont font = this->font();
+    font.setPointSizeF(7.5);
     int position = 0;
     for (const ChartSpec& spec : chartSpecs()) {
         Chart chart{};
         chart.chart = new QChart();
         chart.chart->setTitle(spec.title);
+        chart.chart->setTitleFont(font);
+        chart.chart->legend()->setFont(font);
         chart.chart->legend()->setAlignment(Qt::AlignBottom);
         chart.chart->setMargins(QMargins(2, 2, 2, 2));
         chart.timeAxis = new QValueAxis();
@@ -68,6 +77,10 @@ PlotWidget::PlotWidget(QWidget* parent)
             chart.valueAxis = axis;
         }
         chart.valueAxis->setTitleText(spec.unit);
+        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(chart.timeAxis), chart.valueAxis}) {
+            axis->setLabelsFont(font);
+            axis->setTitleFont(font);
+        }
         chart.chart->addAxis(chart.timeAxis, Qt::AlignBottom);
         chart.chart->addAxis(chart.valueAxis, Qt::AlignLeft);
         for (const char* column : spec.columns) {
