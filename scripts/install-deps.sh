@@ -18,6 +18,7 @@ PACKAGES=(
   libgl-dev
   libglu1-mesa-dev
   libegl-dev
+  libopengl-dev
   libgl1-mesa-dri
   libqt6opengl6-dev
   xvfb
