@@ -16,6 +16,10 @@ PACKAGES=(
   libbenchmark-dev
   qt6-base-dev
   gnuplot-nox
+  python3
+  parallel
+  slurm-wlm
+  munge
 )
 
 missing=()
