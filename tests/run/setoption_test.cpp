@@ -83,40 +83,46 @@ TEST(SetOptionTest, ChecksMessagesAndStatus) {
     }
 }
 
-// An override gives the run of a parameter file with that value written in
-// it, bit for bit, and not the run of the file without it.
-TEST(SetOptionTest, OverrideGivesTheRunOfTheEditedFile) {
-    const fs::path dir = freshDir("set_same");
+// The same run three ways, each with its own output directory under dir: the
+// file with the values edited in, the base file with the same values as
+// overrides, and the base file alone. Returns the three statistics files.
+std::vector<std::string> runThreeWays(const fs::path& dir, const std::string& args,
+                                      const std::string& csv) {
     const fs::path base = editedParams(dir, "base.xml", {kDeriveCCL2});
     std::vector<std::pair<std::string, std::string>> edits = kValueEdits;
     edits.push_back(kDeriveCCL2);
     const fs::path edited = editedParams(dir, "edited.xml", edits);
-
-    const std::string common = " -s 4 -t 300 --csv-interval 1 --test1 m,1,20 -o ";
-    for (const char* name : {"file", "set", "base"}) {
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"file", edited.string()},
+        {"set", base.string() + kOverrides},
+        {"base", base.string()},
+    };
+    std::vector<std::string> result;
+    for (const auto& [name, params] : runs) {
         fs::create_directories(dir / name);
+        const Result r = runRunner(params + " " + args + " -o " + (dir / name).string());
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        result.push_back(readFile(dir / name / csv));
     }
-    ASSERT_EQ(runRunner(edited.string() + common + (dir / "file").string()).status, 0);
-    ASSERT_EQ(runRunner(base.string() + common + (dir / "set").string() + kOverrides).status, 0);
-    ASSERT_EQ(runRunner(base.string() + common + (dir / "base").string()).status, 0);
+    return result;
+}
 
-    const std::string fromFile = readFile(dir / "file" / "seed4.csv");
-    EXPECT_EQ(lines(fromFile).size(), 302u);
-    EXPECT_EQ(readFile(dir / "set" / "seed4.csv"), fromFile);
-    EXPECT_NE(readFile(dir / "base" / "seed4.csv"), fromFile);
+// An override gives the run of a parameter file with that value written in
+// it, bit for bit, and not the run of the file without it.
+TEST(SetOptionTest, OverrideGivesTheRunOfTheEditedFile) {
+    const std::vector<std::string> csv = runThreeWays(
+        freshDir("set_same"), "-s 4 -t 300 --csv-interval 1 --test1 m,1,20", "seed4.csv");
+    EXPECT_EQ(lines(csv[0]).size(), 302u);
+    EXPECT_EQ(csv[1], csv[0]);
+    EXPECT_NE(csv[2], csv[0]);
 }
 
 // A loaded state keeps its model; the override changes the parameters it
 // continues with, as a parameter file with that value would.
 TEST(SetOptionTest, AppliesToTheParametersOfALoadedState) {
     const fs::path dir = freshDir("set_state");
-    const fs::path base = editedParams(dir, "base.xml", {kDeriveCCL2});
-    std::vector<std::pair<std::string, std::string>> edits = kValueEdits;
-    edits.push_back(kDeriveCCL2);
-    const fs::path edited = editedParams(dir, "edited.xml", edits);
-    for (const char* name : {"start", "file", "set", "base"}) {
-        fs::create_directories(dir / name);
-    }
+    const fs::path base = editedParams(dir, "start.xml", {kDeriveCCL2});
+    fs::create_directories(dir / "start");
     ASSERT_EQ(runRunner(base.string() + " -s 6 -t 150 --state-interval 150 -o " +
                         (dir / "start").string())
                   .status,
@@ -124,15 +130,11 @@ TEST(SetOptionTest, AppliesToTheParametersOfALoadedState) {
     const fs::path state = dir / "start" / "001d01h00m.state";
     ASSERT_TRUE(fs::exists(state));
 
-    const std::string common = " -t 400 --csv-interval 1 -l " + state.string() + " -o ";
-    ASSERT_EQ(runRunner(edited.string() + common + (dir / "file").string()).status, 0);
-    ASSERT_EQ(runRunner(base.string() + common + (dir / "set").string() + kOverrides).status, 0);
-    ASSERT_EQ(runRunner(base.string() + common + (dir / "base").string()).status, 0);
-
-    const std::string fromFile = readFile(dir / "file" / "seed6.csv");
-    const std::vector<std::string> rows = lines(fromFile);
+    const std::vector<std::string> csv =
+        runThreeWays(dir, "-t 400 --csv-interval 1 -l " + state.string(), "seed6.csv");
+    const std::vector<std::string> rows = lines(csv[0]);
     ASSERT_EQ(rows.size(), 252u);  // header, steps 151 to 400, the final row
     EXPECT_EQ(rows[1].substr(0, 4), "151,");
-    EXPECT_EQ(readFile(dir / "set" / "seed6.csv"), fromFile);
-    EXPECT_NE(readFile(dir / "base" / "seed6.csv"), fromFile);
+    EXPECT_EQ(csv[1], csv[0]);
+    EXPECT_NE(csv[2], csv[0]);
 }
