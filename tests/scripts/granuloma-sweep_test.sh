@@ -99,8 +99,9 @@ gated_sweep >"$work/gated2.out" 2>&1 || fail "the restarted sweep failed: $(cat 
 expect_eq "rows after the restart" \
     "$(tail -n +2 "$work/gated/summary.csv" | cut -d, -f2,3 | sort | tr '\n' ' ')" \
     '"Mac.dCCL2=32",1 "Mac.dCCL2=32",2 "Mac.dCCL2=8",1 "Mac.dCCL2=8",2 '
-# The finished run did not run again; the interrupted one did.
-expect_eq "calls per task" "$(sed 's/ --summary.*//' "$gate/calls" | sort | uniq -c | awk '{ print $1 }' | tr '\n' ' ')" \
+# The finished run did not run again; the interrupted one did. (Runs of 0
+# steps are the sweep's checks of the values.)
+expect_eq "calls per task" "$(grep -v -- '--timesteps 0 ' "$gate/calls" | sed 's/ --summary.*//' | sort | uniq -c | awk '{ print $1 }' | tr '\n' ' ')" \
     "1 2 1 1 "
 expect_eq "gated rows equal the small sweep's" "$(sorted_rows "$work/gated/summary.csv" | cut -d, -f2-)" \
     "$(sorted_rows "$out/summary.csv" | cut -d, -f2-)"
@@ -186,6 +187,11 @@ refused() { # refused MESSAGE_PART ARGS...
 refused "is not a number" "$params" --vary 'Mac.dCCL2=1;touch x' --seeds 1
 refused "is not a number" "$params" --vary 'Mac.dCCL2=$(reboot)' --seeds 1
 refused "GROUP.attribute" "$params" --vary 'Mac=1' --seeds 1
+# Names and values pass granuloma-run's own checks before any task is written.
+refused "--vary Tcell.probRec=2: Value of attribute 'Tcell/@probRec' must be in the range [0,1]" \
+    "$params" --vary Tcell.probRec=0.5,2 --seeds 1
+refused "--vary Tcell.probRecc=0.5: Unknown parameter 'Tcell.probRecc'" \
+    "$params" --vary Mac.dCCL2=1 --vary Tcell.probRecc=0.5 --seeds 1
 refused "one or two parameters" "$params" --vary Mac.dCCL2=1 --vary Mac.dCCL5=1 --vary Mac.dTNF=1 --seeds 1
 refused "the same parameter twice" "$params" --vary Mac.dCCL2=1 --vary Mac.dCCL2=2 --seeds 1
 refused "--seeds" "$params" --vary Mac.dCCL2=1 --seeds 1-x
