@@ -25,7 +25,7 @@ small_sweep "$work/parallel" --jobs 2 >/dev/null 2>&1 || fail "the parallel swee
 "$sweep" collect "$work/parallel" 2>/dev/null || fail "collect of the parallel sweep failed"
 
 # The runner, except that task 2 ((8, 2): seed by seed over the points 8, 32)
-# fails while the file "fail" exists.
+# fails while the file "fail" exists. Task 3 runs in the second array.
 gate=$work/gate
 mkdir -p "$gate"
 ln -s "$(realpath "$runner")" "$gate/granuloma-run-real"
@@ -43,11 +43,12 @@ touch "$gate/fail"
 
 out=$work/slurm
 if "$sweep" "$params" --vary Mac.dCCL2=8,32 --seeds 1-2 --days 1 --out "$out" \
-    --runner "$gate/granuloma-run" --engine slurm --wait --time 00:05:00 --mem 100M \
+    --runner "$gate/granuloma-run" --engine slurm --wait --time 00:05:00 --mem 100M --array-size 3 \
     >"$work/submit.out" 2>&1; then
     fail "the array with a failing task reported success"
 fi
-grep -q "Submitted batch job" "$work/submit.out" || fail "no job submitted: $(cat "$work/submit.out")"
+# Four tasks in arrays of at most three: two array jobs.
+expect_eq "array jobs submitted" "$(grep -c "Submitted batch job" "$work/submit.out")" 2
 expect_eq "rows before the resubmission" \
     "$(tail -n +2 "$out/summary.csv" | cut -d, -f2,3 | sort | tr '\n' ' ')" \
     '"Mac.dCCL2=32",1 "Mac.dCCL2=32",2 "Mac.dCCL2=8",1 '

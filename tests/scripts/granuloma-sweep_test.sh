@@ -160,16 +160,28 @@ small_sweep "$slurm" --engine slurm --dry-run --time 00:10:00 --mem 200M >"$work
     fail "slurm dry run failed: $(cat "$work/slurm.out")"
 script=$slurm/sweep.sbatch
 for line in "#SBATCH --array=0-3" "#SBATCH --time=00:10:00" "#SBATCH --mem=200M" \
-    "#SBATCH --output=$slurm/logs/task-%a.out"; do
+    "#SBATCH --output=$slurm/logs/slurm-%A_%a.out"; do
     grep -qxF -- "$line" "$script" || fail "sbatch script lacks '$line'"
 done
 bash -n "$script" || fail "the sbatch script is no valid bash"
 grep -qxF "sbatch $script" "$work/slurm.out" || fail "dry run did not print the sbatch command: $(cat "$work/slurm.out")"
 [[ ! -e $slurm/summary.csv ]] || fail "the dry run ran something"
-# A task runs its line of the task list, and prints it first.
-(cd "$work" && SLURM_ARRAY_TASK_ID=2 bash "$script" >"$work/task2.out" 2>&1) || fail "task 2 failed: $(cat "$work/task2.out")"
-expect_eq "task 2 prints its command line" "$(head -1 "$work/task2.out")" "$(sed -n 3p "$slurm/tasks.txt")"
+# A task runs its line of the task list into its log, which starts with it;
+# the offset of a later array shifts the task.
+(cd "$work" && SLURM_ARRAY_TASK_ID=1 GRANULOMA_SWEEP_OFFSET=1 bash "$script") ||
+    fail "task 2 failed: $(cat "$slurm/logs/task-2.out")"
+expect_eq "task 2 prints its command line" "$(head -1 "$slurm/logs/task-2.out")" "$(sed -n 3p "$slurm/tasks.txt")"
 expect_eq "task 2 appended its row" "$(tail -n +2 "$slurm/summary.csv" | cut -d, -f2,3)" '"Mac.dCCL2=8",2'
+if SLURM_ARRAY_TASK_ID=0 GRANULOMA_SWEEP_OFFSET='a[$(touch $work/injected)]' bash "$script" 2>/dev/null; then
+    fail "a task ran with an offset that is no number"
+fi
+[[ ! -e $work/injected ]] || fail "the offset was evaluated as code"
+# More tasks than --array-size: several arrays, each with its offset.
+small_sweep "$work/chunks" --engine slurm --dry-run --array-size 3 >"$work/chunks.out" 2>"$work/chunks.err" ||
+    fail "chunked dry run failed: $(cat "$work/chunks.err")"
+expect_eq "chunked submissions" "$(cat "$work/chunks.out")" \
+    "sbatch $work/chunks/sweep.sbatch
+GRANULOMA_SWEEP_OFFSET=3 sbatch --array=0-0 $work/chunks/sweep.sbatch"
 
 # --- Arguments that must be refused, before anything runs. --------------------
 refused() { # refused MESSAGE_PART ARGS...
