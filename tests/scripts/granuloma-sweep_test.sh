@@ -124,20 +124,24 @@ row() { # row SET SEED STOP OUTCOME1
     row "Tcell.probRec=0.001" 1 "time limit reached" "Dissemination"
     row "Tcell.probRec=0.1" 1 "time limit reached" "Clearance"
     row "Tcell.probRec=0.1" 2 "time limit reached" "None"
+    for seed in 1 2 3; do
+        row "Tcell.probRec=0.3" $seed "time limit reached" "Containment"
+    done
 } >"$table/summary.csv"
 "$sweep" collect "$table" 2>"$work/table.err" || fail "collect of the table failed: $(cat "$work/table.err")"
 grep -q "1 undecided" "$work/table.err" || fail "collect did not report the undecided run: $(cat "$work/table.err")"
 # Wilson intervals, z = 1.959963984540054, computed with bc -l:
 # 2 of 4 -> (0.150039, 0.849961); 1 of 4 -> (0.0455873, 0.699358);
 # 1 of 1 -> (0.206549, 1); 0 of 1 -> (0, 0.793451); 1 of 2 -> (0.0945312, 0.905469);
-# 0 of 2 -> (0, 0.65762).
+# 0 of 2 -> (0, 0.65762); 3 of 3 -> (0.438503, 1); 0 of 3 -> (0, 0.561497).
 expect_file_eq "outcome map of the table" "$table/outcome-map.csv" \
     "Tcell.probRec,runs,containment,containment low,containment high,dissemination,dissemination low,dissemination high,clearance,clearance low,clearance high
 0.001,1,0,0,0.793451,1,0.206549,1,0,0,0.793451
 0.01,4,0.5,0.150039,0.849961,0.25,0.0455873,0.699358,0.25,0.0455873,0.699358
-0.1,2,0,0,0.65762,0,0,0.65762,0.5,0.0945312,0.905469"
+0.1,2,0,0,0.65762,0,0,0.65762,0.5,0.0945312,0.905469
+0.3,3,1,0.438503,1,0,0,0.561497,0,0,0.561497"
 expect_eq "classes in outcomes.csv" "$(tail -n +2 "$table/outcomes.csv" | awk -F, '{ print $1 ":" $NF }' | tr '\n' ' ')" \
-    "0.001:dissemination 0.01:containment 0.01:containment 0.01:dissemination 0.01:clearance 0.1:clearance 0.1:undecided "
+    "0.001:dissemination 0.01:containment 0.01:containment 0.01:dissemination 0.01:clearance 0.1:clearance 0.1:undecided 0.3:containment 0.3:containment 0.3:containment "
 
 # Two parameters: a heat map per outcome.
 heat=$work/heat
