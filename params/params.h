@@ -67,6 +67,13 @@ public:
     // Writes the file's text to a stream (what save writes).
     void save(std::ostream& out) const;
 
+    // Sets one parameter, named "GROUP.attribute" as in the file, from its text,
+    // with the checks and messages a parameter file applies to that attribute,
+    // then derives the values as after a load. Position lists cannot be set this
+    // way. A refused value is reported on standard error and leaves every value
+    // and given-bit as it was.
+    bool setParam(const std::string& name, const std::string& value);
+
     // Whether the last load took a valid value for the parameter from the file.
     // The largest diffusivity (cm^2/s) the explicit diffusion scheme takes
     // without oscillating.

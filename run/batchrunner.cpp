@@ -12,6 +12,7 @@
 #include "run/commandline.h"
 #include "run/simulation.h"
 #include "run/snapshot.h"
+#include "run/summaryfile.h"
 
 namespace {
 
@@ -90,6 +91,14 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         }
     }
 
+    // Opened before the run, so that a summary that cannot be written ends the
+    // run at once instead of after its days.
+    SummaryFile summary;
+    if (!line._summaryFile.empty() && !summary.open(line._summaryFile)) {
+        err << "Failed to open/create file '" << line._summaryFile << "' for writing." << std::endl;
+        return 1;
+    }
+
     std::unique_ptr<Snapshot> pSnapshot;
     if (line._outputGiven) {
         const QString dir = QString::fromStdString(line._outputDir) + QDir::separator();
@@ -153,6 +162,14 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     sim.lock();
     const bool limitReached = line._timeSteps >= 0 && sim.getTime() >= line._timeSteps;
     sim.unlock();
-    printSummary(out, sim, limitReached ? "time limit reached" : "bacteria cleared");
+    const char* reason = limitReached ? "time limit reached" : "bacteria cleared";
+    printSummary(out, sim, reason);
+    // A sweep counts a run as done by its exit status, so a lost row must fail.
+    if (!line._summaryFile.empty() &&
+        !summary.append(SummaryFile::row(line._inputFile, line._sets, g_Rand.getSeed(), reason,
+                                         sim.getTime(), sim.getStats()))) {
+        err << "Failed to append the summary to '" << line._summaryFile << "'." << std::endl;
+        return 1;
+    }
     return 0;
 }

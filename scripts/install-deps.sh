@@ -23,6 +23,10 @@ PACKAGES=(
   libqt6opengl6-dev
   xvfb
   gnuplot-nox
+  python3
+  parallel
+  slurm-wlm
+  munge
 )
 
 missing=()

@@ -1,59 +1,19 @@
 // The headless runner as a user runs it: the real binary, its output, its
 // files and its exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "run/runnerfixture.h"
 #include "testtext.h"
 
-namespace fs = std::filesystem;
+using namespace runnertest;
 using testtext::lines;
-
-std::string readFile(const fs::path& path) {
-    return testtext::readFile(path.string());
-}
-
-namespace {
-
-const std::string kParams = std::string(GR_TEST_DATA_DIR) + "/complete.xml";
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// A fresh, empty directory for one test.
-fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("granuloma_run_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// env prefix: what runs the runner, such as "env -u DISPLAY".
-Result runRunner(const std::string& args, const std::string& env = "") {
-    const fs::path dir = fs::path(::testing::TempDir());
-    // Tests run in parallel processes: one pair of files per process.
-    const std::string id = std::to_string(::getpid());
-    const fs::path out = dir / ("runner_stdout_" + id + ".txt");
-    const fs::path err = dir / ("runner_stderr_" + id + ".txt");
-    const std::string command = env + " " + std::string(GR_RUNNER) + " " + args + " > " +
-                                out.string() + " 2> " + err.string() + " < /dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
-}
-
-}  // namespace
 
 TEST(GranulomaRunTest, OptionChecks) {
     struct Case {
