@@ -21,17 +21,18 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The main job: 200 days on the bundled parameter file, a statistics row per
-# day and a saved state every 100 days, into output/.
+# day and a saved state every 100 days, into output/. The runner's summary
+# names the seed and the files it wrote; SEED=N repeats a run.
 PARAMS ?= data/default.xml
+SEED ?=
 run: build
 	@mkdir -p output
-	@./$(BUILD_DIR)/run/granuloma-run $(PARAMS) --days 200 --csv-interval 144 \
-		--state-interval 14400 --test1 m,1,144 --output output
-	@echo "Statistics (seed<N>.csv) and saved states (DDDdHHhMMm.state) are in $(CURDIR)/output/"
+	@./$(BUILD_DIR)/run/granuloma-run $(PARAMS) $(if $(SEED),--seed $(SEED)) --days 200 \
+		--csv-interval 144 --state-interval 14400 --test1 m,1,144 --output output
 
 # A picture of the main time series of a run's statistics file.
 CSV ?= output/seed1.csv
-PNG ?= output/seed1.png
+PNG ?= $(CSV:.csv=.png)
 plot: deps
 	@./scripts/plot-run.sh $(CSV) $(PNG)
 	@echo "Picture: $(PNG)"
