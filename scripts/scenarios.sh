@@ -23,20 +23,24 @@
 # and at most twice the cell-density area ("AreaCellDensity"), so that the area
 # and the border drawn at that level trace the lesion, not the tissue.
 #
+# The table also shows, for the default file, the share of T cells among the
+# immune cells near the lesion at day 100 (see census below).
+#
 # Prints one table row per run and fails unless at least 19 of 20 runs of each
 # file (NEEDED) end as intended and every default run passes the area check.
 # Usage: scripts/scenarios.sh [RUNNER] [DATA_DIR]
 # Environment: SEEDS (default "1 2 ... 20"), SCENARIOS (default "default
 # dissemination clearance"), JOBS (runs at a time, default 2), NEEDED (runs per
 # file that must end as intended, default: all but one in twenty), KEEP (a
-# directory that keeps every run's files; default a temporary one).
+# directory that keeps every run's files; default a temporary one), DAYS (length
+# of the runs, default 200; the check is meant for 200).
 set -euo pipefail
 runner=${1:-build/run/granuloma-run}
 data=${2:-data}
 seeds=${SEEDS:-$(seq 1 20)}
 scenarios=${SCENARIOS:-default dissemination clearance}
 jobs=${JOBS:-2}
-days=200
+days=${DAYS:-200}
 read -r -a seedList <<<"$seeds"
 nSeeds=${#seedList[@]}
 needed=${NEEDED:-$((nSeeds - nSeeds / 20))}
@@ -71,8 +75,9 @@ export -f runOne
 export runner data days work
 
 start=$SECONDS
-for scenario in $scenarios; do
-    for seed in "${seedList[@]}"; do
+# Seed by seed, so that an interrupted check has looked at every file.
+for seed in "${seedList[@]}"; do
+    for scenario in $scenarios; do
         echo "$scenario $seed"
     done
 done | xargs -P "$jobs" -L 1 bash -c 'runOne "$@"' runOne || {
@@ -177,10 +182,46 @@ edge() {
     END { print found ? "yes" : "no" }' "$1"
 }
 
+# The share of T cells among the immune cells (macrophages, microglia of
+# every state, T cells) within 15 compartments (300 micrometres) of the lesion
+# centre: the mean position of the caseated compartments, the compartments
+# with extracellular bacteria and the phagocytes holding bacteria (at least
+# 0.5 each). Prints the percentage and the counts, "-" without a lesion.
+census() { # census STATE PARAMETER_FILE
+    local caseation
+    caseation=$(sed -n 's/.*nrKillingsCaseation="\([0-9]*\)".*/\1/p' "$2")
+    awk -v caseation="$caseation" '
+    $0 == "GridCell_Start" { cell = NR }
+    cell && NR == cell + 1 { row = $0 }
+    cell && NR == cell + 2 { col = $0 }
+    cell && NR == cell + 5 { kill = $0 }
+    cell && NR == cell + 8 {
+        if (kill >= caseation || $0 >= 0.5) { sr += row; sc += col; n++ }
+        cell = 0
+    }
+    $0 == "Mac_Start" || $0 == "Mg_Start" { agent = NR; phagocyte = 1 }
+    $0 == "Tgam_Start" || $0 == "Tcyt_Start" || $0 == "Treg_Start" { agent = NR; phagocyte = 0 }
+    agent && NR == agent + 5 - !phagocyte { row = $0 }
+    agent && NR == agent + 6 - !phagocyte { col = $0 }
+    agent && NR == agent + 8 - 2 * !phagocyte {
+        k++; ar[k] = row; ac[k] = col; isT[k] = !phagocyte
+        if (phagocyte && $0 >= 0.5) { sr += row; sc += col; n++ }
+        agent = 0
+    }
+    END {
+        if (n == 0) { print "-"; exit }
+        cr = sr / n; cc = sc / n
+        for (i = 1; i <= k; i++) {
+            if ((ar[i] - cr) ^ 2 + (ac[i] - cc) ^ 2 <= 225) { all++; t += isT[i] }
+        }
+        printf "%.1f%%(%d/%d)\n", all ? 100 * t / all : 0, t, all
+    }' "$1"
+}
+
 failed=0
-format='%-14s %4s %-18s %5s %10s %10s %8s %5s %5s %5s %7s %7s %5s  %s\n'
+format='%-14s %4s %-18s %4s %9s %9s %8s %5s %5s %5s %6s %6s %5s %-16s %s\n'
 printf "$format" file seed stopped day "load d170" "load end" p grows menin edge \
-    "area" density cas. intended
+    "area" dens. cas. "T cells d100" intended
 for scenario in $scenarios; do
     ok=0
     areaOk=0
@@ -210,8 +251,12 @@ for scenario in $scenarios; do
                 verdict="$verdict, area check failed"
             fi
         fi
+        tcells=-
+        if [[ $scenario == default && -r $dir/100d00h00m.state ]]; then
+            tcells=$(census "$dir/100d00h00m.state" "$data/$scenario.xml")
+        fi
         printf "$format" "$scenario" "$seed" "$stop" "$((step / 144))" "$before" "$end" "$p" \
-            "$grows" "$men" "$atEdge" "$area" "$density" "$caseated" "$verdict"
+            "$grows" "$men" "$atEdge" "$area" "$density" "$caseated" "$tcells" "$verdict"
     done
     echo "$scenario: $ok of $nSeeds runs end as intended (at least $needed needed)"
     [[ $ok -ge $needed ]] || failed=1
