@@ -32,8 +32,9 @@
 # Environment: SEEDS (default "1 2 ... 20"), SCENARIOS (default "default
 # dissemination clearance"), JOBS (runs at a time, default 2), NEEDED (runs per
 # file that must end as intended, default: all but one in twenty), KEEP (a
-# directory that keeps every run's files; default a temporary one), DAYS (length
-# of the runs, default 200; the check is meant for 200).
+# directory that keeps every run's files, default a temporary one; a run that
+# finished there is not run again, so an interrupted check goes on where it
+# stopped), DAYS (length of the runs, default 200; the check is meant for 200).
 set -euo pipefail
 runner=${1:-build/run/granuloma-run}
 data=${2:-data}
@@ -62,6 +63,9 @@ done
 # where it stopped) and its summary in $work/SCENARIO-SEED/.
 runOne() {
     local scenario=$1 seed=$2 dir=$work/$1-$2
+    if [[ -n $keep ]] && grep -qs '^Stopped: ' "$dir/summary.txt"; then
+        return 0
+    fi
     rm -rf "$dir"
     mkdir -p "$dir"
     if ! nice -n 10 "$runner" "$data/$scenario.xml" -s "$seed" --days "$days" --test1 m,1,144 \
@@ -72,7 +76,8 @@ runOne() {
     fi
 }
 export -f runOne
-export runner data days work
+keep=${KEEP:-}
+export runner data days work keep
 
 start=$SECONDS
 # Seed by seed, so that an interrupted check has looked at every file.
