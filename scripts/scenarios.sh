@@ -15,7 +15,10 @@
 #
 #   default        ends in containment: stopped by the time limit, no
 #                  meningitis, nothing at the edge, the living load not growing
-#   dissemination  the living load is growing, or meningitis
+#   dissemination  the living load is growing, or meningitis, or bacteria at
+#                  the edge: the infection has spread beyond the tissue the
+#                  model holds (a lesion that filled its side of the tissue
+#                  stops growing there)
 #   clearance      stopped by clearance before day 200
 #
 # and, for the default file, the chemokine scale: at day 100 the granuloma
@@ -237,12 +240,13 @@ for scenario in $scenarios; do
         step=$(field "$summary" "Final step" | cut -d' ' -f1)
         read -r before end p grows men area density caseated < <(trend "$dir/seed$seed.csv")
         last=$(find "$dir" -name '*.state' | sort | tail -n 1)
-        atEdge=$(edge "$last")
+        atEdge=-
+        [[ -n $last ]] && atEdge=$(edge "$last")
         case $scenario in
             default)
                 [[ $stop == "time limit reached" && $men == no && $atEdge == no && $grows == no ]] ;;
             dissemination)
-                [[ $grows == yes || $men == yes ]] ;;
+                [[ $grows == yes || $men == yes || $atEdge == yes ]] ;;
             clearance)
                 [[ $stop == "bacteria cleared" && $step -lt $((days * 144)) ]] ;;
             *)
