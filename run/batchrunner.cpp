@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -21,11 +22,41 @@ const char* outcomeLabel(GrOutcome outcome) {
     return label.empty() ? "-" : label.c_str();
 }
 
-void printSummary(std::ostream& out, const Simulation& sim, const char* reason) {
+// The files a run wrote, for its summary: a user repeats or plots a run by
+// these names.
+struct WrittenFiles {
+    QString csv;
+    QStringList states;
+};
+
+void printFiles(std::ostream& out, const WrittenFiles& files) {
+    if (!files.csv.isEmpty()) {
+        out << "Statistics file: " << QDir::cleanPath(files.csv).toStdString() << "\n";
+    }
+    const qsizetype n = files.states.size();
+    if (n == 0) {
+        return;
+    }
+    // A short run may save a state at every step: name a few, count the rest.
+    const qsizetype shown = 5;
+    out << "State files (" << n << "):";
+    for (qsizetype i = 0; i < n; i++) {
+        if (n > shown && i == shown - 1) {
+            out << " ... " << QDir::cleanPath(files.states.last()).toStdString();
+            break;
+        }
+        out << " " << QDir::cleanPath(files.states[i]).toStdString();
+    }
+    out << "\n";
+}
+
+void printSummary(std::ostream& out, const Simulation& sim, const char* reason,
+                  const char* seedOrigin, const WrittenFiles& files) {
     const GrStat& s = sim.getStats();
     out << "Stopped: " << reason << "\n"
         << "Final step: " << sim.getTime() << " ("
         << Snapshot::timeText(sim.getTime()).toStdString() << ")\n"
+        << "Seed: " << g_Rand.getSeed() << " (" << seedOrigin << ")\n"
         << "Bacteria: " << s.getTotExtMtb() << " extracellular, " << s.getTotIntMtb()
         << " intracellular\n"
         << "Macrophages: " << s.getNrMac() << " (resting " << s.getNrMacResting() << ", infected "
@@ -41,7 +72,9 @@ void printSummary(std::ostream& out, const Simulation& sim, const char* reason) 
         << "Granuloma area: " << s.getArea() << " compartments, caseated " << s.getNrCaseated()
         << "\n"
         << "Outcome (1): " << outcomeLabel(s.getOutcome(0))
-        << "\nOutcome (2): " << outcomeLabel(s.getOutcome(1)) << std::endl;
+        << "\nOutcome (2): " << outcomeLabel(s.getOutcome(1)) << "\n";
+    printFiles(out, files);
+    out << std::flush;
 }
 
 // One line of progress, rewritten in place.
@@ -100,17 +133,43 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     }
 
     std::unique_ptr<Snapshot> pSnapshot;
+    WrittenFiles files;
     if (line._outputGiven) {
         const QString dir = QString::fromStdString(line._outputDir) + QDir::separator();
         // The statistics file is "seed<seed>.csv" in the output directory.
-        const QString csv = line._csvInterval != 0 ? dir + QDir::separator() + "seed" +
-                                                         QString::number(g_Rand.getSeed()) + ".csv"
-                                                   : QString();
-        pSnapshot = std::make_unique<Snapshot>(dir, csv);
+        if (line._csvInterval != 0) {
+            files.csv = dir + "seed" + QString::number(g_Rand.getSeed()) + ".csv";
+        }
+        pSnapshot = std::make_unique<Snapshot>(dir, files.csv);
     }
     const int csvPeriod = std::max(0, line._csvInterval);
     const int statePeriod = std::max(0, line._stateInterval);
     const int pngPeriod = _takePicture ? std::max(0, line._pngInterval) : 0;
+    // The last step that got a statistics row, a state file and a picture: the
+    // end of a run may fall on a periodic step, and a table must not repeat a
+    // time.
+    int lastRow = -1;
+    int lastState = -1;
+    int lastPicture = -1;
+    auto writeRow = [&](int time) {
+        if (time != lastRow) {
+            pSnapshot->takeSnapshot(time, sim.getStats());
+            lastRow = time;
+        }
+    };
+    auto writeState = [&](int time) {
+        if (time != lastState) {
+            pSnapshot->takeStateSnapshot(time, sim);
+            files.states << pSnapshot->stateFilePath(time);
+            lastState = time;
+        }
+    };
+    auto writePicture = [&](int time) {
+        if (time != lastPicture) {
+            pSnapshot->takePicture(time, _takePicture(), QString());
+            lastPicture = time;
+        }
+    };
 
     QElapsedTimer clock;
     clock.start();
@@ -125,13 +184,13 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         const int time = sim.getTime();
         if (pSnapshot) {
             if (isTimeForAction(pngPeriod, time)) {
-                pSnapshot->takePicture(time, _takePicture(), QString());
+                writePicture(time);
             }
             if (isTimeForAction(csvPeriod, time)) {
-                pSnapshot->takeSnapshot(time, sim.getStats());
+                writeRow(time);
             }
             if (isTimeForAction(statePeriod, time)) {
-                pSnapshot->takeStateSnapshot(time, sim);
+                writeState(time);
             }
         }
         if (showProgress && clock.elapsed() - lastProgress >= 500) {
@@ -149,13 +208,13 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     if (pSnapshot) {
         const int time = sim.getTime();
         if (pngPeriod != 0) {
-            pSnapshot->takePicture(time, _takePicture(), QString());
+            writePicture(time);
         }
         if (line._csvInterval != 0) {
-            pSnapshot->takeSnapshot(time, sim.getStats());
+            writeRow(time);
         }
         if (line._stateInterval != 0) {
-            pSnapshot->takeStateSnapshot(time, sim);
+            writeState(time);
         }
     }
 
@@ -163,7 +222,10 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     const bool limitReached = line._timeSteps >= 0 && sim.getTime() >= line._timeSteps;
     sim.unlock();
     const char* reason = limitReached ? "time limit reached" : "bacteria cleared";
-    printSummary(out, sim, reason);
+    const char* seedOrigin = !line._statePath.empty() ? "from the saved state"
+                             : line._seedGiven        ? "given"
+                                                      : "from the clock";
+    printSummary(out, sim, reason, seedOrigin, files);
     // A sweep counts a run as done by its exit status, so a lost row must fail.
     if (!line._summaryFile.empty() &&
         !summary.append(SummaryFile::row(line._inputFile, line._sets, g_Rand.getSeed(), reason,

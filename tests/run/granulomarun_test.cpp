@@ -76,14 +76,83 @@ TEST(GranulomaRunTest, ShortRunWritesItsFiles) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
     EXPECT_FALSE(fs::exists(dir / "000d03h00m.state"));
-    // Header, rows at 10, 20 and 30, and the final row at 30.
+    // Header and rows at 10, 20 and 30: the final row falls on a periodic
+    // step and is written once.
     const std::vector<std::string> csv = lines(readFile(dir / "seed3.csv"));
-    ASSERT_EQ(csv.size(), 5u);
+    ASSERT_EQ(csv.size(), 4u);
     EXPECT_EQ(csv[1].substr(0, 3), "10,");
     EXPECT_EQ(csv[3].substr(0, 3), "30,");
-    EXPECT_EQ(csv[4], csv[3]);
-    EXPECT_NE(r.out.find("Final step: 30 (000d05h00m)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Final step: 30 (000d05h00m)\nSeed: 3 (given)\n"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Outcome (1): "), std::string::npos);
+    // The summary names the files by the paths they have.
+    const std::string d = dir.string();
+    EXPECT_NE(r.out.find("Statistics file: " + d + "/seed3.csv\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("State files (3): " + d + "/000d02h00m.state " + d + "/000d04h00m.state " +
+                         d + "/000d05h00m.state\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// The end of a run falls on a step that is due for periodic output as well:
+// the table gets no second row for it and the state is saved once. Whether
+// the row before the end is periodic or not must not matter.
+TEST(GranulomaRunTest, LastStepIsWrittenOnce) {
+    struct Case {
+        const char* name;
+        std::string args;
+        std::vector<std::string> times;  // the first field of every row
+        std::string states;              // the summary's line of state files
+    };
+    const std::vector<Case> cases = {
+        {"end on a periodic step",
+         "-t 20 --csv-interval 5 --state-interval 10",
+         {"5", "10", "15", "20"},
+         "State files (2): DIR/000d01h40m.state DIR/000d03h20m.state"},
+        {"every step",
+         "-t 3 --csv-interval 1 --state-interval 1",
+         {"1", "2", "3"},
+         "State files (3): DIR/000d00h10m.state DIR/000d00h20m.state DIR/000d00h30m.state"},
+        {"end between periodic steps",
+         "-t 12 --csv-interval 5 --state-interval 5",
+         {"5", "10", "12"},
+         "State files (3): DIR/000d00h50m.state DIR/000d01h40m.state DIR/000d02h00m.state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = freshDir("last_step");
+        const Result r = runRunner(kParams + " -s 4 " + c.args + " -o " + dir.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> rows = lines(readFile(dir / "seed4.csv"));
+        std::vector<std::string> times;
+        for (size_t i = 1; i < rows.size(); i++) {
+            times.push_back(rows[i].substr(0, rows[i].find(',')));
+        }
+        EXPECT_EQ(times, c.times);
+        std::string states = c.states;
+        for (size_t at = states.find("DIR"); at != std::string::npos; at = states.find("DIR")) {
+            states.replace(at, 3, dir.string());
+        }
+        EXPECT_NE(r.out.find(states + "\n"), std::string::npos) << r.out;
+    }
+}
+
+// Without --seed the seed comes from the clock; the summary tells it, and it
+// is the seed in the statistics file's name, so the run can be repeated.
+TEST(GranulomaRunTest, SummaryNamesTheSeedFromTheClock) {
+    const fs::path dir = freshDir("clock_seed");
+    const Result r = runRunner(kParams + " -t 2 --csv-interval 1 -o " + dir.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string prefix = "Seed: ";
+    const size_t at = r.out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t end = r.out.find(" (from the clock)\n", at);
+    ASSERT_NE(end, std::string::npos) << r.out;
+    const std::string seed = r.out.substr(at + prefix.size(), end - at - prefix.size());
+    EXPECT_TRUE(fs::exists(dir / ("seed" + seed + ".csv"))) << seed;
+    EXPECT_NE(r.out.find("Statistics file: " + dir.string() + "/seed" + seed + ".csv\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(GranulomaRunTest, SameSeedSameStatistics) {
@@ -95,7 +164,7 @@ TEST(GranulomaRunTest, SameSeedSameStatistics) {
     ASSERT_EQ(runRunner("-s 42 " + common + second.string()).status, 0);
     ASSERT_EQ(runRunner("-s 43 " + common + other.string()).status, 0);
     const std::string csv = readFile(first / "seed42.csv");
-    EXPECT_EQ(lines(csv).size(), 62u);
+    EXPECT_EQ(lines(csv).size(), 61u);  // header, steps 1 to 60
     EXPECT_EQ(csv, readFile(second / "seed42.csv"));
     EXPECT_NE(csv, readFile(other / "seed43.csv"));
 }
@@ -116,12 +185,13 @@ TEST(GranulomaRunTest, ResumedRunContinuesFromItsStep) {
                                middle.string() + " -o " + resumed.string());
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Loading a saved state, seed 99 ignored.\n");
+    EXPECT_NE(r.out.find("Seed: 8 (from the saved state)\n"), std::string::npos) << r.out;
     // The loaded state brings its seed along: the file names follow it.
     const std::vector<std::string> rows = lines(readFile(resumed / "seed8.csv"));
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[1].substr(0, 3), "21,");
     const std::vector<std::string> wholeRows = lines(readFile(whole / "seed8.csv"));
-    ASSERT_EQ(wholeRows.size(), 42u);  // header, steps 1 to 40, the final row
+    ASSERT_EQ(wholeRows.size(), 41u);  // header, steps 1 to 40
     EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()),
               std::vector<std::string>(wholeRows.begin() + 21, wholeRows.end()));
     EXPECT_EQ(readFile(resumed / "000d06h40m.state"), readFile(whole / "000d06h40m.state"));

@@ -28,9 +28,12 @@ inline std::string readFile(const fs::path& path) {
     return testtext::readFile(path.string());
 }
 
-// A fresh, empty directory for one test.
+// A fresh, empty directory for one test. The temporary directory is shared
+// with every other process that runs these tests at the same time (ctest -j,
+// other build trees), so the name carries the process id.
 inline fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("granuloma_run_" + name);
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("granuloma_run_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
