@@ -43,6 +43,14 @@ void printSummary(std::ostream& out, const Simulation& sim, const char* reason) 
         << "\nOutcome (2): " << outcomeLabel(s.getOutcome(1)) << std::endl;
 }
 
+// How long the steps and the files of this run took, so that runs on
+// different machines or builds can be compared.
+void printTiming(std::ostream& out, int steps, double seconds) {
+    out << "Wall time: " << std::fixed << std::setprecision(2) << seconds << " s, "
+        << std::setprecision(0) << (seconds > 0 ? steps / seconds : 0.0) << " steps per second ("
+        << steps << " steps)" << std::defaultfloat << std::endl;
+}
+
 // One line of progress, rewritten in place.
 void printProgress(std::ostream& err, int time, int first, int limit, double seconds) {
     const double rate = seconds > 0 ? (time - first) / seconds : 0.0;
@@ -143,5 +151,6 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     const bool limitReached = line._timeSteps >= 0 && sim.getTime() >= line._timeSteps;
     sim.unlock();
     printSummary(out, sim, limitReached ? "time limit reached" : "bacteria cleared");
+    printTiming(out, sim.getTime() - first, clock.nsecsElapsed() / 1e9);
     return 0;
 }

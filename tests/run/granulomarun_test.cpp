@@ -118,6 +118,11 @@ TEST(GranulomaRunTest, ShortRunWritesItsFiles) {
     EXPECT_EQ(csv[4], csv[3]);
     EXPECT_NE(r.out.find("Final step: 30 (000d05h00m)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Outcome (1): "), std::string::npos);
+    // The last line states the run's wall time and its speed over the 30 steps.
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().rfind("Wall time: ", 0), 0u) << out.back();
+    EXPECT_NE(out.back().find(" steps per second (30 steps)"), std::string::npos) << out.back();
 }
 
 TEST(GranulomaRunTest, SameSeedSameStatistics) {
