@@ -565,8 +565,10 @@ void GrSimulation::growAndCount() {
 
     // Compartments are visited in row-major order, each grown before its cell
     // density is counted: a compartment sees its earlier neighbours (and
-    // itself) grown and its later ones not yet. Occupancy before and after
-    // growth is taken once, padded by a free border.
+    // itself) grown and its later ones not yet. So one pass grows a row just
+    // before the row above it is counted, and keeps the occupancy before and
+    // after growth of the last three rows grown (row r in slot r % 3), padded
+    // by a free border.
     constexpr int cols = NCOLS + 2;
     // Whether a count of occupied compartments reaches the cell-density
     // threshold, with the density as a compartment reads it: the count over 9
@@ -575,57 +577,83 @@ void GrSimulation::growAndCount() {
     for (int count = 0; count <= 9; count++) {
         denseEnough[count] = static_cast<float>(count) / 9.0f >= _cellDensityThreshold;
     }
-    std::vector<unsigned char> before((NROWS + 2) * cols, 0);
-    std::vector<unsigned char> after((NROWS + 2) * cols, 0);
-    for (int row = 0; row < NROWS; row++) {
+    unsigned char before[3][cols] = {};
+    unsigned char after[3][cols] = {};
+    const unsigned char outside[cols] = {};
+    auto grow = [&](int row) {
+        unsigned char* occupiedBefore = before[row % 3];
+        unsigned char* occupiedAfter = after[row % 3];
         for (int col = 0; col < NCOLS; col++) {
             GridCell& cell = grid.getCell(row, col);
-            before[(row + 1) * cols + col + 1] = cell.isOccupied();
+            occupiedBefore[col + 1] = cell.isOccupied();
             // Logistic growth towards the bound; bacteria in caseum do not
             // replicate, and where there are none, none grow.
             const double e = cell.getExtMtb();
             if (e != 0.0 && !cell.isCaseated()) {
                 cell.setExtMtb(e + growth * e * (1 - e / bound));
             }
-            after[(row + 1) * cols + col + 1] = cell.isOccupied();
+            occupiedAfter[col + 1] = cell.isOccupied();
         }
-    }
+    };
 
+    // The totals are summed in row-major order from 0, as the statistics
+    // would sum them (the step's reset left them at 0), but in registers.
+    double extMtb = 0.0;
+    double nonRepExtMtb = 0.0;
+    double extMtbMen = 0.0;
+    double tnf = 0.0;
+    double ccl2Total = 0.0;
+    double ccl5 = 0.0;
+    double cxcl9 = 0.0;
+    grow(0);
     for (int row = 0; row < NROWS; row++) {
+        if (row + 1 < NROWS) {
+            grow(row + 1);
+        }
+        // Padded indices: the compartment itself is at col + 1. The row above,
+        // the left neighbour and the compartment itself are grown; the right
+        // neighbour and the row below are not yet.
+        const unsigned char* above = row > 0 ? after[(row - 1) % 3] : outside;
+        const unsigned char* sameGrown = after[row % 3];
+        const unsigned char* sameNot = before[row % 3];
+        const unsigned char* below = row + 1 < NROWS ? before[(row + 1) % 3] : outside;
+        const double* tnfRow = grid.tnfData() + (row + 1) * GrGrid::FIELD_COLS + 1;
+        const double* ccl2Row = grid.ccl2Data() + (row + 1) * GrGrid::FIELD_COLS + 1;
         for (int col = 0; col < NCOLS; col++) {
-            GridCell& cell = grid.getCell(row, col);
+            const GridCell& cell = grid.getCell(row, col);
             const double e = cell.getExtMtb();
             if (cell.isCaseated()) {
                 _stats.incNrCaseated();
-                _stats.addTotNonRepExtMtb(e);
+                nonRepExtMtb += e;
             }
-            const double ccl2 = grid.ccl2(row + 1, col + 1);
-            _stats.addTotExtMtb(e);
-            _stats.addTotTNF(grid.tnf(row + 1, col + 1));
-            _stats.addTotCCL2(ccl2);
-            _stats.addTotCCL5(ccl2 * ccl5Ratio);
-            _stats.addTotCXCL9(ccl2 * cxcl9Ratio);
+            const double ccl2 = ccl2Row[col];
+            extMtb += e;
+            tnf += tnfRow[col];
+            ccl2Total += ccl2;
+            ccl5 += ccl2 * ccl5Ratio;
+            cxcl9 += ccl2 * cxcl9Ratio;
             if (ccl2 >= _areaThreshold) {
                 _stats.incArea();
             }
-            // Padded indices: the compartment itself is (row + 1, col + 1). The
-            // row above, the left neighbour and the compartment itself are
-            // grown; the right neighbour and the row below are not yet.
-            const unsigned char* above = &after[row * cols + col];
-            const unsigned char* sameGrown = &after[(row + 1) * cols + col];
-            const unsigned char* sameNot = &before[(row + 1) * cols + col];
-            const unsigned char* below = &before[(row + 2) * cols + col];
-            const int count = above[0] + above[1] + above[2] + sameGrown[0] + sameGrown[1] +
-                              sameNot[2] + below[0] + below[1] + below[2];
+            const int count = above[col] + above[col + 1] + above[col + 2] + sameGrown[col] +
+                              sameGrown[col + 1] + sameNot[col + 2] + below[col] + below[col + 1] +
+                              below[col + 2];
             if (denseEnough[count]) {
                 _stats.incAreaCellDensity();
             }
             if (e > 0 && cell.isMeninges()) {
-                _stats.addTotExtMtbMen(e);
+                extMtbMen += e;
                 _stats.setMeningitis(true);
             }
         }
     }
+    _stats.addTotExtMtb(extMtb);
+    _stats.addTotNonRepExtMtb(nonRepExtMtb);
+    _stats.addTotExtMtbMen(extMtbMen);
+    _stats.addTotTNF(tnf);
+    _stats.addTotCCL2(ccl2Total);
+    _stats.addTotCCL5(ccl5);
+    _stats.addTotCXCL9(cxcl9);
 }
 
 namespace {
