@@ -6,6 +6,11 @@
 #include <cstring>
 #include <utility>
 
+// The vector helpers below are always inlined into the sweeps compiled for
+// AVX-512 or AVX2, so no vector is ever passed by the default calling
+// convention that GCC warns about.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 constexpr int S = GrSubSteps::STRIDE;
@@ -178,16 +183,14 @@ __attribute__((target("avx2"))) void sweepAvx2(const double* srcT, const double*
     sweep<4>(srcT, srcC, dstT, dstC, groupOf, groups, k, secrete);
 }
 
-// The widest sweep this processor runs, chosen once; none without AVX2.
+// The sweep the engine runs, chosen once: the 8-lane one where AVX-512 is
+// there. The 4-lane sweep gives the same bits but, measured on an AVX-512
+// machine, took 0.70 ms for 100 sub-steps against 0.58 ms of the plain
+// kernel, so processors with only AVX2 keep the plain sub-steps until it has
+// been measured on one.
 SweepFunction chooseSweep() {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) {
-        return sweepAvx512;
-    }
-    if (__builtin_cpu_supports("avx2")) {
-        return sweepAvx2;
-    }
-    return nullptr;
+    return __builtin_cpu_supports("avx512f") ? sweepAvx512 : nullptr;
 }
 #else
 SweepFunction chooseSweep() {

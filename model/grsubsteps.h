@@ -65,15 +65,16 @@ public:
     GrSubSteps& operator=(const GrSubSteps&) = delete;
 
     // Whether run() gives exactly the plain sub-steps on this processor and
-    // grid: the processor has AVX2 or AVX-512; both decay fractions are finite
+    // grid: the processor has AVX-512; both decay fractions are finite
     // and not negative (so a diffused value is never -0, and adding a zero
     // secretion beside a secreting compartment changes no bit); the border of
     // both fields is 0.
     static bool applies(const Constants& constants, const GrGrid& grid);
 
     // Runs the sweep with vectors of this many lanes (8 with AVX-512, 4 with
-    // AVX2) rather than the widest the processor has, if it has them; returns
-    // whether it does. The results are the same; tests check every width.
+    // AVX2, which the engine does not choose by itself), if the processor has
+    // them; returns whether it does. The results are the same; tests check
+    // every width.
     bool useLanes(int lanes);
 
     // Forgets the compartments of the previous step.

@@ -152,7 +152,6 @@ TEST(GrSubStepsTest, SameBitsAsThePlainSubSteps) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(lanes) + " lanes");
             const GrGrid start = randomFields(7);
-            ASSERT_TRUE(GrSubSteps::applies(c.constants, start));
             const std::vector<Cell> cells = c.withCells ? kCells : std::vector<Cell>();
             const std::vector<Secretion> secretions =
                 c.withCells ? kSecretions : std::vector<Secretion>();
@@ -181,8 +180,8 @@ TEST(GrSubStepsTest, SameBitsAsThePlainSubSteps) {
 // no trace in the next one.
 TEST(GrSubStepsTest, ClearForgetsTheEarlierStep) {
     GrSubSteps subSteps;
-    if (!GrSubSteps::applies(kDefault, GrGrid())) {
-        GTEST_SKIP() << "no vector sweep on this processor";
+    if (!subSteps.useLanes(8) && !subSteps.useLanes(4)) {
+        GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
     }
     GrGrid scratch = randomFields(3);
     for (const Cell& cell : kCells) {
@@ -206,7 +205,7 @@ TEST(GrSubStepsTest, ClearForgetsTheEarlierStep) {
 // field whose border is not 0 (the sweep keeps its own zero border).
 TEST(GrSubStepsTest, AppliesOnlyWhereTheValuesStayTheSame) {
     if (!GrSubSteps::applies(kDefault, GrGrid())) {
-        GTEST_SKIP() << "no vector sweep on this processor";
+        GTEST_SKIP() << "the engine runs no vector sweep on this processor";
     }
     struct Case {
         const char* name;
