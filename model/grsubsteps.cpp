@@ -1,3 +1,8 @@
+// The vector helpers here and takeUpTnf are always inlined into the sweeps compiled for
+// AVX-512 or AVX2, so no vector is ever passed by the default calling
+// convention that GCC warns about.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "model/grsubsteps.h"
 
 #include <algorithm>
@@ -5,11 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
-
-// The vector helpers below are always inlined into the sweeps compiled for
-// AVX-512 or AVX2, so no vector is ever passed by the default calling
-// convention that GCC warns about.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
