@@ -4,6 +4,7 @@
 // ratios between them, all from this one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,22 @@ void agentCounters(benchmark::State& state, const GrSimulation& sim) {
         sim.getTcytList().size() + sim.getTregList().size());
 }
 
+// Every benchmark on both days, five times; the reports give the mean,
+// median, spread and the minimum of the five. On a machine shared with other
+// work the minimum is the figure least disturbed by it.
+void onGrownStates(benchmark::internal::Benchmark* b) {
+    b->ArgName("day");
+    for (int day : kDays) {
+        b->Arg(day);
+    }
+    b->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->DisplayAggregatesOnly(true)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+        });
+}
+
 GrSubSteps::Constants subStepConstants() {
     const Params& p = *Params::getInstance();
     const GrDiffusion::FieldConstants fields = GrDiffusion::fieldConstants();
@@ -112,7 +129,7 @@ void BM_SubSteps(benchmark::State& state) {
         benchmark::DoNotOptimize(grid.tnfData());
     }
 }
-BENCHMARK(BM_SubSteps)->ArgName("day")->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubSteps)->Apply(onGrownStates);
 
 // (r) The same sub-steps with the kernel the engine used before the fused
 // sweep: GrDiffusionFTCS_Swap, one call per sub-step.
@@ -130,7 +147,7 @@ void BM_ReferenceSubSteps(benchmark::State& state) {
         benchmark::DoNotOptimize(simGrid.getGrid().tnfData());
     }
 }
-BENCHMARK(BM_ReferenceSubSteps)->ArgName("day")->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceSubSteps)->Apply(onGrownStates);
 
 // (b) One whole engine step. The state is loaded again every day of steps, so
 // that the measured steps stay close to the day named.
@@ -151,7 +168,7 @@ void BM_Solve(benchmark::State& state) {
         steps++;
     }
 }
-BENCHMARK(BM_Solve)->ArgName("day")->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Solve)->Apply(onGrownStates);
 
 // (c) The sub-steps written plainly: copy both fields every sub-step, then
 // separate passes over all 10,000 compartments for the secretion, each
@@ -231,7 +248,7 @@ void BM_NaiveSubSteps(benchmark::State& state) {
         benchmark::DoNotOptimize(grid.tnfData());
     }
 }
-BENCHMARK(BM_NaiveSubSteps)->ArgName("day")->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NaiveSubSteps)->Apply(onGrownStates);
 
 // The console report, then per day the ratios between the benchmarks of this
 // run (CPU time; the median when repetitions are asked for).
@@ -240,17 +257,10 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median)) {
-                continue;
-            }
-            std::string name = run.benchmark_name();
-            if (median) {
-                name = name.substr(0, name.rfind('_'));
-            }
-            // With repetitions, the median replaces the single runs.
-            if (median || _times.count(name) == 0 || run.repetition_index <= 0) {
-                _times[name] = run.GetAdjustedCPUTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "min") {
+                const std::string name = run.benchmark_name();
+                _times[name.substr(0, name.rfind('_'))] = run.GetAdjustedCPUTime();
             }
         }
     }
@@ -258,8 +268,8 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf(
-            "\nRatios of CPU times in this run (a: BM_SubSteps, r: BM_ReferenceSubSteps, "
-            "b: BM_Solve, c: BM_NaiveSubSteps):\n");
+            "\nRatios of the minimum CPU times of this run (a: BM_SubSteps, r: "
+            "BM_ReferenceSubSteps, b: BM_Solve, c: BM_NaiveSubSteps):\n");
         for (int day : kDays) {
             auto time = [&](const char* benchmark) {
                 const auto it = _times.find(std::string(benchmark) + "/day:" + std::to_string(day));
