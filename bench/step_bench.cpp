@@ -259,8 +259,9 @@ public:
         for (const Run& run : reports) {
             if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
                 run.aggregate_name == "min") {
+                // "BM_Solve/day:30/repeats:5_min" counts for "BM_Solve/day:30".
                 const std::string name = run.benchmark_name();
-                _times[name.substr(0, name.rfind('_'))] = run.GetAdjustedCPUTime();
+                _times[name.substr(0, name.find("/repeats:"))] = run.GetAdjustedCPUTime();
             }
         }
     }
