@@ -1,4 +1,4 @@
-// The vector helpers here and takeUpTnf are inlined into the sweeps compiled for
+// The vector helpers here and takeUpTnf are always inlined into the sweeps compiled for
 // AVX-512 or AVX2, so no vector is ever passed by the default calling
 // convention that GCC warns about.
 #pragma GCC diagnostic ignored "-Wpsabi"

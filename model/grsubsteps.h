@@ -15,8 +15,12 @@
 // One formula for a single compartment (V double, P bool) and for a vector of
 // compartments (GCC vector types, P a lane mask), so that every path computes
 // each value with the same operations in the same order.
+//
+// Always inlined: a vector instance called out of line would pass its vectors
+// by the default calling convention, which the AVX-512 sweep does not use.
 template <typename V, typename P>
-inline V takeUpTnf(V T, P phagocyte, V others, double kInt1, double K) {
+__attribute__((always_inline)) inline V takeUpTnf(V T, P phagocyte, V others, double kInt1,
+                                                  double K) {
     constexpr double d = 6.0;
     constexpr double phagocyteReceptors = 1500.0;
     constexpr double cellReceptors = 800.0;
