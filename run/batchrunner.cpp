@@ -77,6 +77,14 @@ void printSummary(std::ostream& out, const Simulation& sim, const char* reason,
     out << std::flush;
 }
 
+// How long the steps and the files of this run took, so that runs on
+// different machines or builds can be compared.
+void printTiming(std::ostream& out, int steps, double seconds) {
+    out << "Wall time: " << std::fixed << std::setprecision(2) << seconds << " s, "
+        << std::setprecision(0) << (seconds > 0 ? steps / seconds : 0.0) << " steps per second ("
+        << steps << " steps)" << std::defaultfloat << std::endl;
+}
+
 // One line of progress, rewritten in place.
 void printProgress(std::ostream& err, int time, int first, int limit, double seconds) {
     const double rate = seconds > 0 ? (time - first) / seconds : 0.0;
@@ -226,6 +234,7 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
                              : line._seedGiven        ? "given"
                                                       : "from the clock";
     printSummary(out, sim, reason, seedOrigin, files);
+    printTiming(out, sim.getTime() - first, clock.nsecsElapsed() / 1e9);
     // A sweep counts a run as done by its exit status, so a lost row must fail.
     if (!line._summaryFile.empty() &&
         !summary.append(SummaryFile::row(line._inputFile, line._sets, g_Rand.getSeed(), reason,

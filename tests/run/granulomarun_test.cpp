@@ -92,6 +92,11 @@ TEST(GranulomaRunTest, ShortRunWritesItsFiles) {
                          d + "/000d05h00m.state\n"),
               std::string::npos)
         << r.out;
+    // The last line states the run's wall time and its speed over the 30 steps.
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().rfind("Wall time: ", 0), 0u) << out.back();
+    EXPECT_NE(out.back().find(" steps per second (30 steps)"), std::string::npos) << out.back();
 }
 
 // The end of a run falls on a step that is due for periodic output as well:
