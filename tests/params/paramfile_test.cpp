@@ -14,19 +14,6 @@ using namespace paramtest;
 
 namespace {
 
-// The complete fixture with some pieces of text replaced.
-std::string completeWith(const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::string text = readFile(completePath());
-    for (const auto& [from, to] : edits) {
-        const auto at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << "fixture has no '" << from << "'";
-        if (at != std::string::npos) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
-}
-
 class ParamFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
