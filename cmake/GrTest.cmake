@@ -1,12 +1,16 @@
-# gr_add_test(<name> [OWN_MAIN] SOURCES <files...> LIBS <targets...>)
+# gr_add_test(<name> [OWN_MAIN] [WINDOWS] SOURCES <files...> LIBS <targets...>)
 # Builds one GoogleTest program and registers its tests with CTest. Tests find
 # their fixture files through GR_TEST_DATA_DIR. OWN_MAIN: the sources bring
 # their own main (for instance one that creates a Qt application object), so
-# GoogleTest's main is not linked.
+# GoogleTest's main is not linked. WINDOWS: the tests open windows and need an
+# X server; they require the fixture "xvfb" (below) and find the display it
+# started through GR_XVFB_DIR when the environment has no DISPLAY.
 include(GoogleTest)
 
+set(GR_XVFB_DIR ${PROJECT_BINARY_DIR}/xvfb)
+
 function(gr_add_test name)
-    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN;WINDOWS" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${GR_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -16,5 +20,19 @@ function(gr_add_test name)
     else()
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    if(ARG_WINDOWS)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+            PROPERTIES FIXTURES_REQUIRED xvfb ENVIRONMENT "GR_XVFB_DIR=${GR_XVFB_DIR}")
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()
+
+# One virtual X server for all window tests of a ctest run, started only when
+# no DISPLAY is set (CI, a terminal without X) and stopped after the last one.
+function(gr_add_xvfb_fixture)
+    add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb.sh start ${GR_XVFB_DIR})
+    add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/cmake/xvfb.sh stop ${GR_XVFB_DIR})
+    set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb)
+    set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb)
 endfunction()

@@ -7,3 +7,9 @@ ParamItfc::ParamItfc(int nrReals, int nrInts, int nrPosSequences)
       _posValues(nrPosSequences) {}
 
 ParamItfc::~ParamItfc() { delete _pRoot; }
+
+void ParamItfc::assign(const ParamItfc& other) {
+    _realValues = other._realValues;
+    _intValues = other._intValues;
+    _posValues = other._posValues;
+}

@@ -19,6 +19,13 @@ public:
 
     virtual bool load(const char* fileName) = 0;
     virtual bool save(const char* fileName) const = 0;
+    // A set of the same kind holding its defaults. A file the user picks while
+    // the model runs is read into such a set first and replaces the working
+    // set only when the whole file was accepted, so the model never steps on a
+    // mix of old values and the first part of a refused file.
+    virtual std::unique_ptr<ParamItfc> createFresh() const = 0;
+    // Takes over every value of other, a set of the same kind.
+    virtual void assign(const ParamItfc& other);
 
     const ParamNodeItem* getRoot() const { return _pRoot; }
 

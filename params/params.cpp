@@ -266,6 +266,19 @@ Params::Params()
     setDefaults();
 }
 
+std::unique_ptr<ParamItfc> Params::createFresh() const {
+    return std::unique_ptr<ParamItfc>(new Params());
+}
+
+void Params::assign(const ParamItfc& other) {
+    ParamItfc::assign(other);
+    if (const auto* pOther = dynamic_cast<const Params*>(&other)) {
+        _realGiven = pOther->_realGiven;
+        _intGiven = pOther->_intGiven;
+        _posGiven = pOther->_posGiven;
+    }
+}
+
 Params::~Params() {
     if (_pInstance == this) {
         _pInstance = nullptr;

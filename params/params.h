@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
 
     bool load(const char* fileName) override;
     bool save(const char* fileName) const override;
+    // A parameter set apart from the singleton, with the defaults.
+    std::unique_ptr<ParamItfc> createFresh() const override;
+    // Also takes which values the other set's file gave.
+    void assign(const ParamItfc& other) override;
     // Writes the file's text to a stream (what save writes).
     void save(std::ostream& out) const;
 

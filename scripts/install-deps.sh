@@ -22,6 +22,8 @@ PACKAGES=(
   libgl1-mesa-dri
   libqt6opengl6-dev
   xvfb
+  xauth
+  fonts-dejavu-core
   gnuplot-nox
   python3
   parallel

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -303,6 +304,33 @@ TEST_F(ParamFileTest, SaveThenLoadGivesSameValuesAndGivenBits) {
     }
     EXPECT_EQ(givenAfter, givenBefore);
     EXPECT_FALSE(p->isGiven(PARAM_INIT_MG));
+}
+
+// A file read into a fresh set touches nothing of the working set; assign
+// then takes over every value and which values the file gave.
+TEST_F(ParamFileTest, FreshSetLoadsApartAndAssignTakesItWhole) {
+    Params* p = Params::getInstance();
+    std::unique_ptr<ParamItfc> fresh = p->createFresh();
+    ASSERT_NE(fresh.get(), p);
+    EXPECT_EQ(Params::getInstance(), p);
+
+    TempFile partial(completeWith({{R"(KD1="1.9e-11")", R"(KD1="3e-11")"},
+                                   {R"(effectRecCCL5="0.75" )", ""},
+                                   {R"(<Mg row="48" col="49"/>)", ""}}));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(fresh->load(partial.path().c_str()));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Values::of(*p) == _complete) << "loading the fresh set changed the working set";
+    EXPECT_TRUE(p->isGiven(PARAM_GR_EFFECT_REC_CCL5));
+    EXPECT_TRUE(p->isGiven(PARAM_INIT_MG));
+
+    p->assign(*fresh);
+    const Values taken = Values::of(*p);
+    EXPECT_DOUBLE_EQ(taken.reals[PARAM_GR_KD1], 3e-11);
+    EXPECT_TRUE(taken == Values::of(static_cast<const Params&>(*fresh)));
+    EXPECT_FALSE(p->isGiven(PARAM_GR_EFFECT_REC_CCL5));
+    EXPECT_FALSE(p->isGiven(PARAM_INIT_MG));
+    EXPECT_TRUE(p->isGiven(PARAM_GR_KD1));
 }
 
 TEST_F(ParamFileTest, SaveToUnwritablePathFails) {

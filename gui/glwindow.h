@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "ui_glwindow.h"
+
+class Agent;
+class ColorMap;
+class MainInterface;
+
+// The view window ("Visualization"): the OpenGL view in which the composition
+// draws, the color bar with five value labels, and the overlay text: elapsed
+// times, the outcome of the tests and the details of the selected
+// compartment.
+class GLWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    GLWindow(MainInterface* pMainInterface, QWidget* pParent = nullptr);
+
+    // The scene as the view shows it, overlay included.
+    QImage grabFrameBuffer();
+    // Resizes the window so that the view becomes width by height pixels.
+    void resizeGLWidget(int width, int height);
+    QString getAgentStr(const Agent* pAgent) const;
+
+    int getSelRow() const { return _selRow; }
+    int getSelCol() const { return _selCol; }
+
+    // The results of outcome tests 1 and 2 as the main window last handed
+    // them (GrOutcome values).
+    int _outcome[2];
+    bool _printTime;
+    bool _printOutcome;
+
+    // The overlay text of an outcome value; empty for values it has none for.
+    static QString outcomeText(int outcome);
+    // A time in steps of 10 minutes as days (3 digits), hours and minutes.
+    static QString stepTimeText(int steps);
+
+signals:
+    void updateSelection(int row, int col);
+    void set2DView();
+    void set3DView();
+
+public slots:
+    void setColorMap(ColorMap* pColorMap);
+    void updateWindow();
+    void updateColorMapLabels(float min, float max);
+    void toggleFullScreen();
+    void updateSelectedCellStats();
+    void selectCell(int row, int col);
+    void moveSelectionLeft();
+    void moveSelectionRight();
+    void moveSelectionUp();
+    void moveSelectionDown();
+    void visualize();
+    void printText();
+    void setPrintTime(bool on);
+    void setPrintOutcome(bool on);
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+    void setLegendVisible(bool visible);
+
+    Ui_GLWindowClass _ui;
+    MainInterface* _pMainInterface;
+    int _selRow;
+    int _selCol;
+};

@@ -1,0 +1,86 @@
+// window_screenshots PARAMS STATE OUTDIR
+//
+// Pictures of the windows for the documentation: the view window over a saved
+// state, with one compartment selected, and the parameter window. Needs an X
+// display (Xvfb will do); writes OUTDIR/view-window.png and
+// OUTDIR/parameter-window.png.
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <fstream>
+#include <iostream>
+
+#include "gui/agentswidget.h"
+#include "gui/glwindow.h"
+#include "gui/paramwindow.h"
+#include "model/rand.h"
+#include "params/params.h"
+#include "run/simulation.h"
+#include "vis/agentsvisualization.h"
+#include "vis/maininterface.h"
+#include "vis/scalaragentgrid.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 4) {
+        std::cerr << "usage: window_screenshots PARAMS STATE OUTDIR\n";
+        return 1;
+    }
+    if (!Params::getInstance()->load(argv[1])) {
+        return 1;
+    }
+    g_Rand.setSeed(1);
+    ScalarAgentGrid agentGrid;
+    AgentsVisualization agents(100, &agentGrid);
+    MainInterface composition(&agents, &agentGrid);
+    std::ifstream state(argv[2]);
+    if (!composition._pSimulation->loadState(state)) {
+        std::cerr << "cannot load " << argv[2] << "\n";
+        return 1;
+    }
+    composition.updateGrids();
+
+    GLWindow view(&composition);
+    AgentsWidget panel(&agents);
+    QObject::connect(&view, &GLWindow::updateSelection, &panel, &AgentsWidget::setAgentSelection);
+    QObject::connect(&view, &GLWindow::updateSelection, &view, &GLWindow::selectCell);
+    view.setColorMap(composition._pSmokeColorMap);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) {
+        return 1;
+    }
+    // Select the occupied compartment nearest to the centre of the tissue.
+    int best = -1, bestRow = 0, bestCol = 0;
+    for (int row = 0; row < 100; row++) {
+        for (int col = 0; col < 100; col++) {
+            const ScalarAgentItem& item = agentGrid.item(row, col);
+            const int distance = (row - 50) * (row - 50) + (col - 50) * (col - 50);
+            if (item._pAgent[0] && item._pAgent[1] && (best < 0 || distance < best)) {
+                best = distance;
+                bestRow = row;
+                bestCol = col;
+            }
+        }
+    }
+    if (best >= 0) {
+        emit view.updateSelection(bestRow, bestCol);
+    }
+    QTest::qWait(500);
+    const QString dir = QString::fromLocal8Bit(argv[3]);
+    // What the X server shows of the window, overlay and all.
+    if (!view.screen()->grabWindow(view.winId()).save(dir + "/view-window.png")) {
+        return 1;
+    }
+
+    ParamWindow params(composition._pSimulation, Params::getInstance());
+    params.resize(1000, 700);
+    params.show();
+    if (!QTest::qWaitForWindowExposed(&params)) {
+        return 1;
+    }
+    QTest::qWait(300);
+    if (!params.screen()->grabWindow(params.winId()).save(dir + "/parameter-window.png")) {
+        return 1;
+    }
+    return 0;
+}
