@@ -98,6 +98,9 @@ bool Simulation::loadState(std::istream& in) {
     QMutexLocker lockerVisible(&_mutex);
     QMutexLocker lockerModel(&_modelMutex);
     _stopFlag = false;
+    // The loaded state replaces the copy the thread was held for; the windows
+    // show the loaded one anew.
+    _awaitingRelease = false;
     const bool loaded = _sim.deserialize(in);
     update();
     return loaded;
@@ -117,6 +120,10 @@ void Simulation::run() {
         const int delay = _delay;
         _mutex.unlock();
         msleep(delay);
+        // Also after the last step: its output is written before the end.
+        if (waitUntilTaken()) {
+            stopNow = true;
+        }
     }
     finish();
 }
@@ -128,7 +135,27 @@ bool Simulation::step() {
 
     QMutexLocker locker(&_mutex);
     update();
+    for (int period : _holdPeriods) {
+        if (period > 0 && _time % period == 0) {
+            _awaitingRelease = true;
+        }
+    }
     return _stopFlag || stopCondition();
+}
+
+bool Simulation::waitUntilTaken() {
+    for (;;) {
+        {
+            QMutexLocker locker(&_mutex);
+            if (!_awaitingRelease) {
+                return false;
+            }
+            if (_stopFlag) {
+                return true;
+            }
+        }
+        msleep(1);
+    }
 }
 
 void Simulation::finish() {

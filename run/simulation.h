@@ -4,6 +4,7 @@
 #include <QThread>
 #include <iosfwd>
 #include <list>
+#include <vector>
 
 #include "model/grgrid.h"
 #include "model/grsimulation.h"
@@ -49,6 +50,16 @@ public:
     void setDelay(int delay) { _delay = delay; }
     void setTimeLimit(int timeLimit) { _timeLimit = timeLimit; }
     void setMtbClearance(bool mtbClearance) { _mtbClearance = mtbClearance; }
+    // Output files are written from the visible copy, so a copy that is due
+    // for output must not be replaced before the windows have taken it: after
+    // a copy whose time step is a multiple of one of these periods (those
+    // above 0), the thread waits until releaseCopy() or stop(). Empty (the
+    // initial value): the thread never waits, and the windows show the steps
+    // their ticks happen to find.
+    void setHoldPeriods(const std::vector<int>& periods) { _holdPeriods = periods; }
+    // The windows have taken the visible copy (and written its output).
+    void releaseCopy() { _awaitingRelease = false; }
+    bool isAwaitingRelease() const { return _awaitingRelease; }
 
     void stop();
     // One pass of the thread's loop: a step of the working model, then the
@@ -58,6 +69,9 @@ public:
     // The end of a run: when a stop condition holds, the final outcome test
     // and stopConditionMet().
     void finish();
+    // Waits while a copy due for output has not been taken. Returns whether a
+    // stop was requested meanwhile.
+    bool waitUntilTaken();
     void saveState(std::ostream& out) const;
     // Loads a saved state into the working model and shows it. A file that
     // is refused leaves the model as it was; the result says which.
@@ -89,4 +103,6 @@ private:
     GrStat _stats;
     int _timeLimit;
     bool _mtbClearance;
+    std::vector<int> _holdPeriods;
+    bool _awaitingRelease = false;
 };

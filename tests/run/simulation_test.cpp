@@ -423,3 +423,68 @@ TEST_F(SimulationTest, HeldLockPausesTheThreadBeforeItsNextCopy) {
     Paused paused(sim);
     EXPECT_TRUE(sim.getModified());
 }
+
+// With hold periods 2 and 3 the thread stops after every copy whose step is a
+// multiple of either and waits, its working model no further than the copy,
+// until the copy is released; other steps pass. A stop ends a wait.
+TEST_F(SimulationTest, CopyDueForOutputWaitsUntilReleased) {
+    Simulation sim;
+    Joined joined{sim};
+    listen(sim);
+    configureRun(sim);
+    {
+        Paused paused(sim);
+        sim.setTimeLimit(7);
+        sim.setMtbClearance(false);
+        sim.setHoldPeriods({0, 2, 3});
+    }
+    sim.start();
+    std::vector<int> held;
+    while (!sim.isFinished()) {
+        bool waiting = false;
+        {
+            Paused paused(sim);
+            waiting = sim.isAwaitingRelease();
+        }
+        if (!waiting) {
+            QThread::msleep(1);
+            continue;
+        }
+        Paused paused(sim);
+        held.push_back(sim.getTime());
+        sim.lockModel();
+        EXPECT_EQ(sim.getSimulation().getTime(), sim.getTime()) << "stepped past a held copy";
+        sim.unlockModel();
+        sim.releaseCopy();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(held, (std::vector<int>{2, 3, 4, 6}));
+    EXPECT_EQ(shownTime(sim), 7);
+    EXPECT_EQ(_signals, 1);
+}
+
+TEST_F(SimulationTest, StopEndsAWaitForRelease) {
+    Simulation sim;
+    Joined joined{sim};
+    listen(sim);
+    configureRun(sim);
+    {
+        Paused paused(sim);
+        sim.setTimeLimit(-1);
+        sim.setMtbClearance(false);
+        sim.setHoldPeriods({1});
+    }
+    sim.start();
+    ASSERT_TRUE(eventually([&] {
+        Paused paused(sim);
+        return sim.isAwaitingRelease();
+    }));
+    // Held: the time does not advance.
+    QThread::msleep(100);
+    EXPECT_EQ(shownTime(sim), 1);
+    sim.stop();
+    ASSERT_TRUE(sim.wait(30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTime(sim), 1);
+    EXPECT_EQ(_signals, 0);
+}

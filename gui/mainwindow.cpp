@@ -1,0 +1,592 @@
+#include "gui/mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTimerEvent>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "gui/agentswidget.h"
+#include "gui/glwindow.h"
+#include "gui/plotwidget.h"
+#include "gui/statwidget.h"
+#include "model/grsimulation.h"
+#include "model/grstat.h"
+#include "model/rand.h"
+#include "run/simulation.h"
+#include "run/snapshot.h"
+#include "vis/colormap.h"
+#include "vis/maininterface.h"
+
+MainWindow* MainWindow::_pMainWindow = nullptr;
+
+const QString MainWindow::_COLORMAP_GRAYSCALE = "Grayscale";
+const QString MainWindow::_COLORMAP_RAINBOW = "Rainbow";
+const QString MainWindow::_COLORMAP_FIRE = "Fire";
+const QString MainWindow::_COLORMAP_COOLWARM = "Cool/warm";
+const QString MainWindow::_COLORMAP_GREENRED = "Green/Red";
+const QString MainWindow::_MAP_METHOD_CLAMP = "Clamping";
+const QString MainWindow::_MAP_METHOD_SCALE = "Scaling (real-time)";
+const QString MainWindow::_DATASET_TNF = "TNF";
+const QString MainWindow::_DATASET_CCL2 = "CCL2";
+const QString MainWindow::_DATASET_CCL5 = "CCL5";
+const QString MainWindow::_DATASET_CXCL9 = "CXCL9";
+const QString MainWindow::_DATASET_TNF_GRADIENT = "grad TNF";
+const QString MainWindow::_DATASET_CCL2_GRADIENT = "grad CCL2";
+const QString MainWindow::_DATASET_CCL5_GRADIENT = "grad CCL5";
+const QString MainWindow::_DATASET_CXCL9_GRADIENT = "grad CXCL9";
+const QString MainWindow::_DATASET_EXTMTB = "Ext. Mtb";
+const QString MainWindow::_DATASET_INTMTB = "Int. Mtb";
+const QString MainWindow::_DATASET_TNF_ATTR_EXTMTB = "TNF extMtb";
+const QString MainWindow::_DATASET_CELL_DENSITY = "Cell Density";
+const QString MainWindow::_SCALAR_DATASETS[MainWindow::_N_SCALAR_DATASETS] = {
+    "TNF", "CCL2", "CCL5", "CXCL9", "Ext. Mtb", "Int. Mtb", "TNF extMtb", "Cell Density"};
+const QString MainWindow::_COLORMAP_SOURCE_SMOKE = "Smoke";
+const QString MainWindow::_COLORMAP_SOURCE_GLYPHS = "Glyphs";
+const QString MainWindow::_COLORMAP_SOURCE_ISOLINES = "Isolines";
+const QString MainWindow::_COLORMAP_SOURCE_HEIGHTPLOT = "Height plot";
+const QString MainWindow::_GLYPH_HEDGEHOG = "Hedgehog";
+const QString MainWindow::_GLYPH_CONE = "Cone";
+const QString MainWindow::_GLYPH_ARROW = "Arrow";
+const QString MainWindow::_GLYPH_TEXTURE = "Texture";
+const QString MainWindow::_DIFF_FTCS = "Recursive eq";
+const QString MainWindow::_DIFF_SOR_CORRECT = "SOR correct";
+const QString MainWindow::_DIFF_SOR_WRONG = "SOR wrong";
+const QString MainWindow::_DIFF_FTCS_SWAP = "Swap Recursive eq";
+const QString MainWindow::_OUTCOME_NONE = "None";
+const QString MainWindow::_OUTCOME_AREA = "Area";
+const QString MainWindow::_OUTCOME_MTB = "Mtb.";
+const QString MainWindow::_OUTCOME_METHOD_1 = "Method 1";
+const QString MainWindow::_OUTCOME_METHOD_2 = "Method 2";
+
+namespace {
+
+// The window's timer; every tick that finds a new state does the work of a step.
+constexpr int kTickMs = 10;
+// 144 steps of 10 minutes make a day.
+constexpr int kStepsPerDay = 144;
+
+QString fourDigits(float value) {
+    return QString::number(value, 'f', 4);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidget* pParamWindow,
+                       StatWidget* pStatWidget, QWidget* pAgentsWidget, QWidget* parent)
+    : QMainWindow(parent),
+      _quitOnStop(false),
+      _pSnapshot(nullptr),
+      _pMainInterface(pMainInterface),
+      _pGLWindow(pGLWindow),
+      _pParamWindow(pParamWindow),
+      _pStatWidget(pStatWidget),
+      _pAgentsWidget(pAgentsWidget),
+      _pColorMap(pMainInterface->_pSmokeColorMap),
+      _pScalarNormalizer(&pMainInterface->_smokeNormalizer),
+      _pScalarGrid(&pMainInterface->_smokeGrid),
+      _timerId(0),
+      _status(SIM_STOPPED),
+      _pPlotWidget(nullptr),
+      _pPlotDock(nullptr) {
+    _runTime.start();
+    _pMainWindow = this;
+
+    _ui.setupUi(this);
+    _ui.tabStatistics->layout()->addWidget(_pStatWidget);
+    _ui.tabAgents->layout()->addWidget(_pAgentsWidget);
+
+    initSimulationPage();
+    initVisualizationPage();
+    initOutcomePage();
+    initOutputPage();
+    initColorMappingPage();
+    initSmokePage();
+    initGlyphsPage();
+    initIsolinesPage();
+    initHeightPlotPage();
+    initShortcuts();
+    initPlots();
+
+    const bool blend = _ui.checkBoxBlend->isChecked();
+    _ui.labelTransparency->setEnabled(blend);
+    _ui.horizontalSliderAlpha->setEnabled(blend);
+    _ui.labelHeightGridTransparency->setEnabled(blend);
+    _ui.horizontalSliderHeightAlpha->setEnabled(blend);
+    _ui.tabSmoke->setEnabled(_ui.checkBoxDrawSmoke->isChecked());
+    _ui.tabGlyphs->setEnabled(_ui.checkBoxDrawGlyphs->isChecked());
+    _ui.tabHeightPlot->setEnabled(_ui.checkBoxDrawHeightPlot->isChecked());
+    _ui.groupBoxIsoline->setEnabled(_ui.checkBoxDrawIsolines->isChecked());
+    _ui.tabAgents->setEnabled(_ui.checkBoxDrawAgents->isChecked());
+
+    connect(_ui.pushButtonAnimation, &QPushButton::clicked, this, &MainWindow::toggleAnimation);
+    connect(this, &MainWindow::updateGL, _pGLWindow, &GLWindow::updateWindow);
+    auto* pAgents = qobject_cast<AgentsWidget*>(_pAgentsWidget);
+    if (pAgents) {
+        connect(_pGLWindow, &GLWindow::updateSelection, pAgents, &AgentsWidget::setAgentSelection);
+    }
+    connect(_pGLWindow, &GLWindow::updateSelection, _pGLWindow, &GLWindow::selectCell);
+    connect(this, &MainWindow::updateSelectedCellStats, _pGLWindow,
+            &GLWindow::updateSelectedCellStats);
+    connect(_pMainInterface->_pSimulation, &Simulation::stopConditionMet, this, &MainWindow::stop);
+    if (pAgents) {
+        connect(pAgents, &AgentsWidget::updateGL, _pGLWindow, &GLWindow::updateWindow);
+    }
+
+    emit updateColorMap(_pColorMap);
+}
+
+MainWindow::~MainWindow() {
+    delete _pSnapshot;
+    _pSnapshot = nullptr;
+    _pMainWindow = nullptr;
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    if (pSimulation->isRunning()) {
+        if (_status == SIM_PAUSED) {
+            pSimulation->unlock();
+        }
+        pSimulation->stop();
+        pSimulation->wait();
+    }
+}
+
+void MainWindow::changeModel(const std::function<void(GrSimulation&)>& change) {
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    pSimulation->lockModel();
+    change(pSimulation->getSimulation());
+    pSimulation->unlockModel();
+    pSimulation->unlock();
+}
+
+void MainWindow::showError(const QString& message) {
+    QMessageBox::critical(this, "Vize ZIV", message, QMessageBox::Ok);
+}
+
+// ---- Data set names ----------------------------------------------------------
+
+int MainWindow::getScalarDataSetIndex(const QString& name) {
+    for (int i = 0; i < _N_SCALAR_DATASETS; i++) {
+        if (_SCALAR_DATASETS[i].compare(name, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int MainWindow::getScalarDataSetIndex(const std::string& name) {
+    return getScalarDataSetIndex(QString::fromLatin1(name.c_str()));
+}
+
+void MainWindow::getScalarDataSetNames(std::string& names) {
+    for (const QString& name : _SCALAR_DATASETS) {
+        const std::string text = name.toStdString();
+        if (text.find(' ') != std::string::npos) {
+            names += "\"" + text + "\"\n";
+        } else {
+            names += text + "\n";
+        }
+    }
+}
+
+void MainWindow::initComboAllScalars(QComboBox* comboBox) {
+    for (const QString& name : _SCALAR_DATASETS) {
+        comboBox->addItem(name);
+    }
+}
+
+// ---- Simulation page ---------------------------------------------------------
+
+void MainWindow::initSimulationPage() {
+    _ui.comboBoxDiffusion->addItems(
+        {_DIFF_FTCS, _DIFF_SOR_CORRECT, _DIFF_SOR_WRONG, _DIFF_FTCS_SWAP});
+    _ui.spinBoxSeed->setValue(int(g_Rand.getSeed()));
+    connect(_ui.comboBoxDiffusion, &QComboBox::currentTextChanged, this,
+            &MainWindow::updateDiffusionMethod);
+    connect(_ui.spinBoxDelay, &QSpinBox::valueChanged, this, &MainWindow::updateDelay);
+    connect(_ui.spinBoxSeed, &QSpinBox::valueChanged, this, &MainWindow::updateSeed);
+    connect(_ui.pushButtonShowParams, &QPushButton::clicked, this, &MainWindow::showParams);
+    connect(_ui.checkBoxStopDays, &QCheckBox::toggled, this, &MainWindow::updateStopCriteria);
+    connect(_ui.checkBoxStopClearance, &QCheckBox::toggled, this, &MainWindow::updateStopCriteria);
+    connect(_ui.spinBoxStopDays, &QSpinBox::valueChanged, this, &MainWindow::updateTimeBox);
+    connect(_ui.spinBoxStopTime, &QSpinBox::valueChanged, this, &MainWindow::updateStopCriteria);
+    _ui.comboBoxDiffusion->setCurrentIndex(3);
+}
+
+void MainWindow::updateDelay(int delay) {
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    pSimulation->setDelay(delay);
+    pSimulation->unlock();
+}
+
+// The seed box is enabled only while no run is under way.
+void MainWindow::updateSeed(int seed) {
+    g_Rand.setSeed(seed);
+}
+
+void MainWindow::updateDiffusionMethod(const QString& name) {
+    DiffusionMethod method;
+    if (name == _DIFF_FTCS) {
+        method = DIFF_FTCS;
+    } else if (name == _DIFF_SOR_CORRECT) {
+        method = DIFF_SOR_CORRECT;
+    } else if (name == _DIFF_SOR_WRONG) {
+        method = DIFF_SOR_WRONG;
+    } else if (name == _DIFF_FTCS_SWAP) {
+        method = DIFF_FTCS_SWAP;
+    } else {
+        return;
+    }
+    changeModel([method](GrSimulation& sim) { sim.setDiffusionMethod(method); });
+}
+
+void MainWindow::updateStopCriteria() {
+    const int timeLimit = _ui.checkBoxStopDays->isChecked() ? _ui.spinBoxStopTime->value() : -1;
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    pSimulation->setTimeLimit(timeLimit);
+    pSimulation->unlock();
+    pSimulation->lock();
+    pSimulation->setMtbClearance(_ui.checkBoxStopClearance->isChecked());
+    pSimulation->unlock();
+    // The days box shows whole days of the time box without sending them back.
+    disconnect(_ui.spinBoxStopDays, &QSpinBox::valueChanged, this, &MainWindow::updateTimeBox);
+    _ui.spinBoxStopDays->setValue(_ui.spinBoxStopTime->value() / kStepsPerDay);
+    connect(_ui.spinBoxStopDays, &QSpinBox::valueChanged, this, &MainWindow::updateTimeBox);
+}
+
+void MainWindow::updateTimeBox(int days) {
+    _ui.spinBoxStopTime->setValue(days * kStepsPerDay);
+}
+
+void MainWindow::showParams() {
+    if (_pParamWindow) {
+        _pParamWindow->show();
+    }
+}
+
+// ---- Run control -------------------------------------------------------------
+
+void MainWindow::switchStatus(SimStatus status) {
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    auto start = [this] {
+        _timerId = startTimer(kTickMs);
+        _runTime.restart();
+    };
+    auto kill = [this] {
+        if (_timerId != 0) {
+            killTimer(_timerId);
+            _timerId = 0;
+        }
+    };
+    auto freeze = [this](bool frozen) {
+        _ui.spinBoxSeed->setEnabled(!frozen);
+        _ui.comboBoxDiffusion->setEnabled(!frozen);
+    };
+    auto show = [this](const QString& title, const QString& button) {
+        _pGLWindow->setWindowTitle(title);
+        _ui.pushButtonAnimation->setText(button);
+    };
+    const QString pauseText = "Pause simulation";
+    const QString continueText = "Continue simulation";
+
+    if (_status == SIM_STOPPED && status == SIM_RUNNING) {
+        show("Visualization (running)", pauseText);
+        start();
+        freeze(true);
+        pSimulation->start(QThread::InheritPriority);
+    } else if (_status == SIM_STOPPED && status == SIM_PAUSED) {
+        show("Visualization (paused)", continueText);
+        freeze(true);
+        pSimulation->start(QThread::InheritPriority);
+        pSimulation->lock();
+    } else if (_status == SIM_RUNNING && status == SIM_PAUSED) {
+        pSimulation->lock();
+        show("Visualization (paused)", continueText);
+        kill();
+    } else if (_status == SIM_RUNNING && status == SIM_STOPPED) {
+        show("Visualization (stopped)", continueText);
+        kill();
+        freeze(false);
+    } else if (_status == SIM_PAUSED && status == SIM_RUNNING) {
+        pSimulation->unlock();
+        show("Visualization (running)", pauseText);
+        start();
+    } else if (_status == SIM_PAUSED && status == SIM_STOPPED) {
+        pSimulation->unlock();
+        show("Visualization (stopped)", continueText);
+        kill();
+        freeze(false);
+    }
+    _status = status;
+}
+
+void MainWindow::toggleAnimation() {
+    switchStatus(_status == SIM_RUNNING ? SIM_PAUSED : SIM_RUNNING);
+}
+
+bool MainWindow::isTimeForAction(int period, int time) const {
+    if (period <= 0) {
+        return false;
+    }
+    if (time % period == 0) {
+        return true;
+    }
+    return _status == SIM_STOPPED;
+}
+
+void MainWindow::timerEvent(QTimerEvent*) {
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    const bool modified = pSimulation->getModified();
+    pSimulation->unlock();
+    if (!modified) {
+        return;
+    }
+
+    pSimulation->lock();
+    _pMainInterface->updateGrids();
+    pSimulation->lock();
+    const int time = pSimulation->getTime();
+    pSimulation->unlock();
+    const GrStat stats = pSimulation->getStats();
+    pSimulation->lock();
+    pSimulation->setModified(false);
+    pSimulation->unlock();
+    pSimulation->unlock();
+
+    _pMainInterface->_elapsedTime += int(_runTime.restart());
+    updateWindowStatus();
+    _pStatWidget->updateLabels(stats);
+    emit updateSelectedCellStats();
+
+    // Both ends are read before the first box is set: setting a box writes
+    // the boxes back into the normalizer.
+    if (!_pScalarNormalizer->_clamp) {
+        const float min = _pScalarNormalizer->_min;
+        const float max = _pScalarNormalizer->_max;
+        _ui.doubleSpinBoxMin->setValue(min);
+        _ui.doubleSpinBoxMax->setValue(max);
+    }
+    if (_pMainInterface->_drawHeightPlot && !_pMainInterface->_heightNormalizer._clamp) {
+        const float min = _pMainInterface->_heightNormalizer._min;
+        const float max = _pMainInterface->_heightNormalizer._max;
+        _ui.doubleSpinBoxHeightMin->setValue(min);
+        _ui.doubleSpinBoxHeightMax->setValue(max);
+    }
+    if (_pMainInterface->_drawIsolines && !_pMainInterface->_isolinesNormalizer._clamp) {
+        const ScalarNormalizer& normalizer = _pMainInterface->_isolinesNormalizer;
+        _ui.labelIsolinesMin->setText(
+            fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMin->value() / 20.0f)));
+        _ui.labelIsolinesMax->setText(
+            fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMax->value() / 20.0f)));
+    }
+
+    emit updateGL();
+
+    if (_pSnapshot) {
+        pSimulation->lockModel();
+        if (isTimeForAction(_ui.spinBoxSnapshotPicInterval->value(), time)) {
+            _pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString());
+        }
+        if (isTimeForAction(_ui.spinBoxSnapshotCsvInterval->value(), time)) {
+            _pSnapshot->takeSnapshot(time, stats);
+        }
+        if (isTimeForAction(_ui.spinBoxSnapshotStateInterval->value(), time)) {
+            _pSnapshot->takeStateSnapshot(time, *pSimulation);
+        }
+        pSimulation->unlockModel();
+    }
+
+    // The live plots take one point per new step.
+    if (_series.append(time, stats)) {
+        _pPlotWidget->showSeries(_series);
+    }
+
+    // The copy is taken and its output written: a thread held for it goes on.
+    pSimulation->lock();
+    pSimulation->releaseCopy();
+    pSimulation->unlock();
+}
+
+void MainWindow::updateWindowStatus() {
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    const GrStat stats = pSimulation->getStats();
+    pSimulation->unlock();
+    _pGLWindow->_outcome[0] = stats.getOutcome(0);
+    _pGLWindow->_outcome[1] = stats.getOutcome(1);
+}
+
+void MainWindow::stop() {
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    _pMainInterface->updateGrids();
+    _pStatWidget->updateLabels(pSimulation->getStats());
+    pSimulation->unlock();
+    switchStatus(SIM_STOPPED);
+    _pMainInterface->_elapsedTime += int(_runTime.restart());
+    updateWindowStatus();
+    emit updateGL();
+    if (_quitOnStop) {
+        QApplication::quit();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_pGLWindow->isWindow()) {
+        _pGLWindow->close();
+    }
+    event->accept();
+}
+
+// ---- Outcome page ------------------------------------------------------------
+
+void MainWindow::initOutcomePage() {
+    _ui.spinBoxOutcomeTestPeriod->setValue(144);
+    _ui.spinBoxOutcomeSamplePeriod->setValue(1);
+    _ui.doubleSpinBoxOutcomeAlpha->setValue(0.05);
+    _ui.comboBoxOutcomeMethod->addItems({_OUTCOME_NONE, _OUTCOME_AREA, _OUTCOME_MTB});
+    _ui.comboBoxOutcomeNumber->addItems({_OUTCOME_METHOD_1, _OUTCOME_METHOD_2});
+    connect(_ui.comboBoxOutcomeMethod, &QComboBox::currentTextChanged, this,
+            &MainWindow::updateOutcomeSettings);
+    connect(_ui.comboBoxOutcomeNumber, &QComboBox::currentTextChanged, this,
+            &MainWindow::updateOutcomeParameters);
+    connect(_ui.spinBoxOutcomeSamplePeriod, &QSpinBox::valueChanged, this,
+            &MainWindow::updateOutcomeSettings);
+    connect(_ui.spinBoxOutcomeTestPeriod, &QSpinBox::valueChanged, this,
+            &MainWindow::updateOutcomeSettings);
+    connect(_ui.doubleSpinBoxOutcomeAlpha, &QDoubleSpinBox::valueChanged, this,
+            &MainWindow::updateOutcomeSettings);
+}
+
+namespace {
+
+int selectedTest(const Ui_MainWindowClass& ui) {
+    return ui.comboBoxOutcomeNumber->currentText() == MainWindow::_OUTCOME_METHOD_2 ? 1 : 0;
+}
+
+void enableOutcomeFields(Ui_MainWindowClass& ui, bool on) {
+    for (QWidget* w : std::vector<QWidget*>{
+             ui.labelOutcomeSamplePeriod, ui.spinBoxOutcomeSamplePeriod, ui.labelOutcomeTestPeriod,
+             ui.spinBoxOutcomeTestPeriod, ui.labelOutcomeAlpha, ui.doubleSpinBoxOutcomeAlpha}) {
+        w->setEnabled(on);
+    }
+}
+
+}  // namespace
+
+void MainWindow::updateOutcomeSettings() {
+    const QString text = _ui.comboBoxOutcomeMethod->currentText();
+    OutcomeMethod method = OUTCOME_NONE;
+    if (text == _OUTCOME_MTB) {
+        method = OUTCOME_MTB;
+    } else if (text == _OUTCOME_AREA) {
+        method = OUTCOME_AREA;
+    }
+    enableOutcomeFields(_ui, method != OUTCOME_NONE);
+    const int samplePeriod = _ui.spinBoxOutcomeSamplePeriod->value();
+    const int testPeriod = _ui.spinBoxOutcomeTestPeriod->value();
+    const double alpha = _ui.doubleSpinBoxOutcomeAlpha->value();
+    const int index = selectedTest(_ui);
+    changeModel([&](GrSimulation& sim) {
+        sim.setOutcomeMethod(index, method, alpha, testPeriod, samplePeriod);
+    });
+}
+
+void MainWindow::updateOutcomeParameters() {
+    const int index = selectedTest(_ui);
+    int method = OUTCOME_NONE;
+    double alpha = 0.05;
+    int testPeriod = 2;
+    int samplePeriod = 1;
+    changeModel([&](GrSimulation& sim) {
+        const TTest* pTest = sim.getTTest(index);
+        if (pTest) {
+            method = pTest->getMethod();
+            alpha = pTest->getAlpha();
+            testPeriod = pTest->getTestPeriod();
+            samplePeriod = pTest->getSamplePeriod();
+        }
+    });
+    _ui.spinBoxOutcomeSamplePeriod->setValue(samplePeriod);
+    _ui.spinBoxOutcomeTestPeriod->setValue(testPeriod);
+    _ui.doubleSpinBoxOutcomeAlpha->setValue(alpha);
+    enableOutcomeFields(_ui, method != OUTCOME_NONE);
+    _ui.comboBoxOutcomeMethod->setCurrentIndex(method == OUTCOME_MTB    ? 2
+                                               : method == OUTCOME_NONE ? 0
+                                                                        : 1);
+}
+
+// ---- Shortcuts ---------------------------------------------------------------
+
+void MainWindow::initShortcuts() {
+    auto add = [this](const char* key, auto target) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, this, target);
+    };
+    auto click = [](QAbstractButton* button) { return [button] { button->click(); }; };
+    add("space", click(_ui.pushButtonAnimation));
+    add("a", click(_ui.checkBoxDrawAgents));
+    add("s", click(_ui.checkBoxDrawSmoke));
+    add("g", click(_ui.checkBoxDrawGlyphs));
+    add("i", click(_ui.checkBoxDrawIsolines));
+    add("h", click(_ui.checkBoxDrawHeightPlot));
+    add("b", click(_ui.checkBoxDrawGranulomaBorder));
+    add("Ctrl+Shift+s", [this] { selectSmokeColorMap(); });
+    add("Ctrl+Shift+g", [this] { selectGlyphsColorMap(); });
+    add("Ctrl+Shift+i", [this] { selectIsolinesColorMap(); });
+    add("Ctrl+Shift+h", [this] { selectHeightPlotColorMap(); });
+    add("1", [this] { selectColorMap0(); });
+    add("2", [this] { selectColorMap1(); });
+    add("3", [this] { selectColorMap2(); });
+    add("4", [this] { selectColorMap3(); });
+    add("5", [this] { selectColorMap4(); });
+    add("d", click(_ui.pushButtonDumpGrids));
+    add("r", click(_ui.checkBoxReverseColorMap));
+    add("q", [] { QApplication::closeAllWindows(); });
+    add("F1", [this] { emit _pGLWindow->set2DView(); });
+    add("F3", [this] { emit _pGLWindow->set3DView(); });
+    add("Ctrl+b", click(_ui.checkBoxBlend));
+    add("left", [this] { _pGLWindow->moveSelectionLeft(); });
+    add("right", [this] { _pGLWindow->moveSelectionRight(); });
+    add("up", [this] { _pGLWindow->moveSelectionUp(); });
+    add("down", [this] { _pGLWindow->moveSelectionDown(); });
+    add("F11", [this] { _pGLWindow->toggleFullScreen(); });
+    add("Ctrl+p", [this] { showParams(); });
+    add("Ctrl+l", [this] { loadState(); });
+    add("Ctrl+s", [this] { saveState(); });
+    add("F10", [this] { takePictureSnapshot(); });
+}
+
+// ---- Live plots --------------------------------------------------------------
+
+void MainWindow::initPlots() {
+    _pPlotWidget = new PlotWidget();
+    _pPlotDock = new QDockWidget("Plots", this);
+    _pPlotDock->setObjectName("dockWidgetPlots");
+    _pPlotDock->setWidget(_pPlotWidget);
+    addDockWidget(Qt::RightDockWidgetArea, _pPlotDock);
+    connect(_pPlotWidget, &PlotWidget::saveRequested, this, &MainWindow::savePlots);
+}
+
+void MainWindow::savePlots() {
+    const QString fileName = QFileDialog::getSaveFileName(this, "Save plots", QString(), "*.png");
+    if (fileName.isEmpty()) {
+        return;
+    }
+    if (!_pPlotWidget->savePng(fileName)) {
+        showError("Failed to save file '" + fileName + "'.");
+    }
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "run/statseries.h"
+#include "ui_mainwindow.h"
+
+class ColorMap;
+class GLWindow;
+class GrSimulation;
+class MainInterface;
+class PlotWidget;
+class QCloseEvent;
+class QComboBox;
+class QDockWidget;
+class QTimerEvent;
+class ScalarDataset;
+class ScalarGrid;
+class ScalarNormalizer;
+class Snapshot;
+class StatWidget;
+class VectorDataset;
+
+// The run status of the main window. Paused: the window holds
+// Simulation::lock, so the thread blocks before its next copy.
+enum SimStatus { SIM_RUNNING = 0, SIM_PAUSED = 1, SIM_STOPPED = 2 };
+
+// The control window ("Zedev OVU"): starts, pauses, continues and stops the
+// simulation thread; its 10 ms timer takes every new visible state into the
+// composition, the panels, the view and the live plots, and writes the output
+// files due at that step. The pages below the run control set what the view
+// draws; every setting lives in the composition.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidget* pParamWindow,
+               StatWidget* pStatWidget, QWidget* pAgentsWidget, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void switchStatus(SimStatus status);
+    bool isTimeForAction(int period, int time) const;
+    void updateWindowStatus();
+    // One tick of the main loop; the event is not read and may be null.
+    void timerEvent(QTimerEvent* event) override;
+    void loadState(const std::string& path);
+    // The grid dump into the given file; whether it was written.
+    bool dumpGridsTo(const QString& fileName);
+
+    SimStatus getStatus() const { return _status; }
+    const StatSeries& getSeries() const { return _series; }
+    PlotWidget* getPlotWidget() const { return _pPlotWidget; }
+    Ui_MainWindowClass& getUi() { return _ui; }
+
+    static int getScalarDataSetIndex(const QString& name);
+    static int getScalarDataSetIndex(const std::string& name);
+    static void getScalarDataSetNames(std::string& names);
+    // A new dataset of the given name that the caller owns, or null.
+    static ScalarDataset* getNewScalarDataset(const QString& name);
+    static VectorDataset* getNewVectorDataset(const QString& name);
+    static void initComboAllScalars(QComboBox* comboBox);
+
+    static MainWindow* _pMainWindow;
+
+    static const QString _COLORMAP_GRAYSCALE, _COLORMAP_RAINBOW, _COLORMAP_FIRE, _COLORMAP_COOLWARM,
+        _COLORMAP_GREENRED;
+    static const QString _MAP_METHOD_CLAMP, _MAP_METHOD_SCALE;
+    static const QString _DATASET_TNF, _DATASET_CCL2, _DATASET_CCL5, _DATASET_CXCL9;
+    static const QString _DATASET_TNF_GRADIENT, _DATASET_CCL2_GRADIENT, _DATASET_CCL5_GRADIENT,
+        _DATASET_CXCL9_GRADIENT;
+    static const QString _DATASET_EXTMTB, _DATASET_INTMTB, _DATASET_TNF_ATTR_EXTMTB,
+        _DATASET_CELL_DENSITY;
+    static const int _N_SCALAR_DATASETS = 8;
+    static const QString _SCALAR_DATASETS[_N_SCALAR_DATASETS];
+    static const QString _COLORMAP_SOURCE_SMOKE, _COLORMAP_SOURCE_GLYPHS, _COLORMAP_SOURCE_ISOLINES,
+        _COLORMAP_SOURCE_HEIGHTPLOT;
+    static const QString _GLYPH_HEDGEHOG, _GLYPH_CONE, _GLYPH_ARROW, _GLYPH_TEXTURE;
+    static const QString _DIFF_FTCS, _DIFF_SOR_CORRECT, _DIFF_SOR_WRONG, _DIFF_FTCS_SWAP;
+    static const QString _OUTCOME_NONE, _OUTCOME_AREA, _OUTCOME_MTB;
+    static const QString _OUTCOME_METHOD_1, _OUTCOME_METHOD_2;
+
+    // The application quits when the run stops (the scripting mode).
+    bool _quitOnStop;
+    // Owned; non-null exactly while output is enabled.
+    Snapshot* _pSnapshot;
+
+signals:
+    void updateGL();
+    void updateSelectedCellStats();
+    void updateColorMap(ColorMap* pColorMap);
+    void updateColorMapLabels(float min, float max);
+
+public slots:
+    void updateTimeBox(int days);
+    void toggleAnimation();
+    void setBlend();
+    void setDrawAgents(bool on);
+    void setDrawSmoke(bool on);
+    void setDrawGlyphs(bool on);
+    void setDrawIsolines(bool on);
+    void setDrawHeightPlot(bool on);
+    void setGlyphScaling(int scaling);
+    void setColorMap(const QString& name);
+    void setMappingMethod(const QString& name);
+    void setSmokeDataset(const QString& name);
+    void setColorMapSource(const QString& name);
+    void updateDelay(int delay);
+    void updateSeed(int seed);
+    void updateColorMap();
+    void updateColorMapLabels();
+    void updateHeightMinMax();
+    void updateDiffusionMethod(const QString& name);
+    void updateStopCriteria();
+    void rescaleRequest();
+    void rescaleHeightRequest();
+    void updateIsolinesSettings();
+    void updateHeightPlotSettings();
+    void setGlyphVectorDataset(const QString& name);
+    void setGlyphScalarDataset(const QString& name);
+    void setGlyph(const QString& name);
+    void setGlyphClamping(bool on);
+    void dumpGrids();
+    void showParams();
+    void selectSmokeColorMap();
+    void selectGlyphsColorMap();
+    void selectIsolinesColorMap();
+    void selectHeightPlotColorMap();
+    void selectColorMap0();
+    void selectColorMap1();
+    void selectColorMap2();
+    void selectColorMap3();
+    void selectColorMap4();
+    void setEnableOutput(bool on);
+    void updateGranulomaSettings();
+    void updateOutcomeSettings();
+    void updateOutcomeParameters();
+    void stop();
+    void loadState();
+    void saveState();
+    void takePictureSnapshot();
+    // Beyond the window's own pages: the live plots.
+    void savePlots();
+    void updateOutputHold();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void initSimulationPage();
+    void initVisualizationPage();
+    void initOutcomePage();
+    void initOutputPage();
+    void initColorMappingPage();
+    void initSmokePage();
+    void initGlyphsPage();
+    void initIsolinesPage();
+    void initHeightPlotPage();
+    void initShortcuts();
+    void initPlots();
+    // Holds Simulation::lock and then the model lock for a change of the
+    // working model's settings, between two steps.
+    void changeModel(const std::function<void(GrSimulation&)>& change);
+    void refreshGrids();
+    void showError(const QString& message);
+    void installColorMap(ColorMap* pColorMap);
+
+    Ui_MainWindowClass _ui;
+    MainInterface* _pMainInterface;
+    GLWindow* _pGLWindow;
+    QWidget* _pParamWindow;
+    StatWidget* _pStatWidget;
+    QWidget* _pAgentsWidget;
+    ColorMap* _pColorMap;
+    ScalarNormalizer* _pScalarNormalizer;
+    ScalarGrid* _pScalarGrid;
+    int _timerId;
+    SimStatus _status;
+    QElapsedTimer _runTime;
+
+    StatSeries _series;
+    PlotWidget* _pPlotWidget;
+    QDockWidget* _pPlotDock;
+};

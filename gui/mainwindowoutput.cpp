@@ -1,0 +1,187 @@
+// The page "Output" of the main window: periodic output through Snapshot,
+// the grid dump, saving and loading the simulation state, and pictures.
+
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "gui/glwindow.h"
+#include "gui/mainwindow.h"
+#include "model/grsimulation.h"
+#include "model/rand.h"
+#include "run/simulation.h"
+#include "run/snapshot.h"
+#include "vis/maininterface.h"
+
+namespace {
+
+// File names reach the file streams as Latin-1.
+std::string latin1(const QString& name) {
+    return name.toLatin1().toStdString();
+}
+
+}  // namespace
+
+void MainWindow::initOutputPage() {
+    _ui.spinBoxSnapshotCsvInterval->setValue(1);
+    _ui.spinBoxSnapshotPicInterval->setValue(144);
+    connect(_ui.pushButtonDumpGrids, &QPushButton::clicked, this, &MainWindow::dumpGrids);
+    connect(_ui.checkBoxOutput, &QCheckBox::toggled, this, &MainWindow::setEnableOutput);
+    connect(_ui.pushButtonLoadState, &QPushButton::clicked, this,
+            qOverload<>(&MainWindow::loadState));
+    connect(_ui.pushButtonSaveState, &QPushButton::clicked, this, &MainWindow::saveState);
+    connect(_ui.pushButtonTakeSnapshot, &QPushButton::clicked, this,
+            &MainWindow::takePictureSnapshot);
+    for (QSpinBox* box : {_ui.spinBoxSnapshotPicInterval, _ui.spinBoxSnapshotCsvInterval,
+                          _ui.spinBoxSnapshotStateInterval}) {
+        connect(box, &QSpinBox::valueChanged, this, &MainWindow::updateOutputHold);
+    }
+}
+
+// While output is on, the thread waits after every step that is due for a
+// file until the tick has written it, so no due step is missed however slow
+// the tick is, and a state file holds the step it is named after.
+void MainWindow::updateOutputHold() {
+    std::vector<int> periods;
+    if (_pSnapshot) {
+        periods = {_ui.spinBoxSnapshotPicInterval->value(), _ui.spinBoxSnapshotCsvInterval->value(),
+                   _ui.spinBoxSnapshotStateInterval->value()};
+    }
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    pSimulation->setHoldPeriods(periods);
+    if (periods.empty()) {
+        pSimulation->releaseCopy();
+    }
+    pSimulation->unlock();
+}
+
+void MainWindow::setEnableOutput(bool on) {
+    for (QWidget* w :
+         std::vector<QWidget*>{_ui.labelSnapshotPicInterval, _ui.labelSnapshotCsvInterval,
+                               _ui.labelSnapshotStateInterval, _ui.spinBoxSnapshotPicInterval,
+                               _ui.spinBoxSnapshotCsvInterval, _ui.spinBoxSnapshotStateInterval,
+                               _ui.lineEditOutput}) {
+        w->setEnabled(on);
+    }
+    if (!on) {
+        delete _pSnapshot;
+        _pSnapshot = nullptr;
+        updateOutputHold();
+        return;
+    }
+    if (!_pSnapshot) {
+        const QString dir = QFileDialog::getExistingDirectory(this, "Browse directory", QString(),
+                                                              QFileDialog::ShowDirsOnly);
+        if (dir.isEmpty()) {
+            _ui.checkBoxOutput->setChecked(false);
+            return;
+        }
+        _ui.lineEditOutput->setText(dir);
+        const QString csvFileName =
+            QString("%1%2seed%3.csv").arg(dir).arg(QDir::separator()).arg(g_Rand.getSeed());
+        _pSnapshot = new Snapshot(dir, csvFileName);
+        if (!_pSnapshot->isCsvGood()) {
+            showError("Failed to open/create file '" + csvFileName + "' for writing.");
+            delete _pSnapshot;
+            _pSnapshot = nullptr;
+            _ui.checkBoxOutput->setChecked(false);
+            return;
+        }
+    }
+    updateOutputHold();
+}
+
+void MainWindow::dumpGrids() {
+    const QString fileName = QFileDialog::getSaveFileName(this, "Save Grids", QString(), "*.csv");
+    if (fileName.isEmpty()) {
+        return;
+    }
+    dumpGridsTo(fileName);
+}
+
+bool MainWindow::dumpGridsTo(const QString& fileName) {
+    std::cout << latin1(fileName) << std::endl;
+    std::ofstream out(latin1(fileName), std::ios::out | std::ios::trunc);
+    if (!out) {
+        showError("Failed to open/create file '" + fileName +
+                  "' for writing.\nPlease provide a non-existing file name.");
+        return false;
+    }
+    _pMainInterface->serializeGrids(out);
+    out.flush();
+    out.close();
+    return true;
+}
+
+void MainWindow::saveState() {
+    if (_status == SIM_RUNNING) {
+        switchStatus(SIM_PAUSED);
+    }
+    const QString fileName = QFileDialog::getSaveFileName(this, "Save state", QString(), "*");
+    if (fileName.isEmpty()) {
+        return;
+    }
+    std::ofstream out(latin1(fileName), std::ios::out | std::ios::trunc);
+    if (!out.good()) {
+        showError("Failed to save file '" + fileName + "'.");
+        return;
+    }
+    _pMainInterface->_pSimulation->saveState(out);
+    out.flush();
+    out.close();
+}
+
+void MainWindow::loadState() {
+    const QString fileName = QFileDialog::getOpenFileName(this, "Load state", QString(), "*");
+    if (!fileName.isEmpty()) {
+        loadState(fileName.toStdString());
+    }
+}
+
+void MainWindow::loadState(const std::string& path) {
+    if (_status == SIM_RUNNING) {
+        switchStatus(SIM_PAUSED);
+    }
+    const QString name = QString::fromStdString(path);
+    std::ifstream in(latin1(name));
+    if (!in.good()) {
+        showError("Failed to open file '" + name + "'.");
+        return;
+    }
+    // The reader reports what it refuses on standard error; the box repeats it.
+    std::ostringstream messages;
+    std::streambuf* pStderr = std::cerr.rdbuf(messages.rdbuf());
+    const bool loaded = _pMainInterface->_pSimulation->loadState(in);
+    std::cerr.rdbuf(pStderr);
+    std::cerr << messages.str();
+    in.close();
+    if (!loaded) {
+        // The hardened reader leaves the running model as it was.
+        showError("Failed to load state file '" + name + "'.\n" +
+                  QString::fromStdString(messages.str()) +
+                  "The simulation goes on with its current state.");
+        return;
+    }
+
+    _ui.spinBoxSeed->setValue(int(g_Rand.getSeed()));
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    const int method = pSimulation->getSimulation().getDiffusionMethod();
+    pSimulation->unlock();
+    _ui.comboBoxDiffusion->setCurrentIndex(method);
+    // The plots start again with the loaded step.
+    _series.clear();
+    timerEvent(nullptr);
+}
+
+void MainWindow::takePictureSnapshot() {
+    const QString fileName = QFileDialog::getSaveFileName(this, "Save picture", QString(), "*.png");
+    if (fileName.isEmpty()) {
+        return;
+    }
+    _pGLWindow->grabFrameBuffer().save(fileName, "png");
+}

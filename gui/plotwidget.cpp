@@ -1,0 +1,155 @@
+#include "gui/plotwidget.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFont>
+#include <QGridLayout>
+#include <QLineSeries>
+#include <QList>
+#include <QLogValueAxis>
+#include <QPixmap>
+#include <QPointF>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "run/statseries.h"
+
+namespace {
+
+// 144 steps of 10 minutes make a day.
+constexpr double kStepsPerDay = 144.0;
+
+struct ChartSpec {
+    const char* title;
+    const char* unit;
+    bool logScale;
+    std::vector<const char*> columns;
+};
+
+const std::vector<ChartSpec>& chartSpecs() {
+    static const std::vector<ChartSpec> specs = {
+        {"Bacteria", "Mtb", true, {"Ext. Mtb.", "Int. Mtb."}},
+        {"Macrophages", "cells", false, {"Mr", "Mi", "Mci", "Ma"}},
+        {"Microglia", "cells", false, {"Mg,ram", "Mg,r", "Mg,i", "Mg,ci", "Mg,a"}},
+        {"T cells", "cells", false, {"Tgam", "Tcyt", "Treg"}},
+        {"Granuloma", "compartments", false, {"AreaTNF", "NrCaseated"}},
+    };
+    return specs;
+}
+
+}  // namespace
+
+PlotWidget::PlotWidget(QWidget* parent)
+    : QWidget(parent), _lines(StatSeries::names().size(), nullptr) {
+    _pCharts = new QWidget(this);
+    auto* grid = new QGridLayout(_pCharts);
+    grid->setContentsMargins(0, 0, 0, 0);
+    // The charts' own text size. Qt Charts keeps a text item alive until the
+    // process exits; sharing the view overlay's font would let it release,
+    // after the application object is gone, a glyph cache that belongs to the
+    // OpenGL context of the view, which crashes the exit.
+    QFont font = this->font();
+    font.setPointSizeF(7.5);
+    int position = 0;
+    for (const ChartSpec& spec : chartSpecs()) {
+        Chart chart{};
+        chart.chart = new QChart();
+        chart.chart->setTitle(spec.title);
+        chart.chart->setTitleFont(font);
+        chart.chart->legend()->setFont(font);
+        chart.chart->legend()->setAlignment(Qt::AlignBottom);
+        chart.chart->setMargins(QMargins(2, 2, 2, 2));
+        chart.timeAxis = new QValueAxis();
+        chart.timeAxis->setTitleText("days");
+        chart.timeAxis->setLabelFormat("%g");
+        chart.logScale = spec.logScale;
+        if (spec.logScale) {
+            auto* axis = new QLogValueAxis();
+            axis->setBase(10);
+            axis->setLabelFormat("%g");
+            chart.valueAxis = axis;
+        } else {
+            auto* axis = new QValueAxis();
+            axis->setLabelFormat("%g");
+            chart.valueAxis = axis;
+        }
+        chart.valueAxis->setTitleText(spec.unit);
+        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(chart.timeAxis), chart.valueAxis}) {
+            axis->setLabelsFont(font);
+            axis->setTitleFont(font);
+        }
+        chart.chart->addAxis(chart.timeAxis, Qt::AlignBottom);
+        chart.chart->addAxis(chart.valueAxis, Qt::AlignLeft);
+        for (const char* column : spec.columns) {
+            const int index = StatSeries::indexOf(column);
+            auto* line = new QLineSeries();
+            line->setName(column);
+            chart.chart->addSeries(line);
+            line->attachAxis(chart.timeAxis);
+            line->attachAxis(chart.valueAxis);
+            _lines[index] = line;
+            chart.series.push_back(index);
+        }
+        chart.view = new QChartView(chart.chart, _pCharts);
+        chart.view->setRenderHint(QPainter::Antialiasing);
+        chart.view->setMinimumSize(280, 220);
+        grid->addWidget(chart.view, position / 2, position % 2);
+        _charts.push_back(chart);
+        position++;
+    }
+    _pSaveButton = new QPushButton("Save plots", this);
+    _pSaveButton->setObjectName("pushButtonSavePlots");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(_pCharts, 1);
+    layout->addWidget(_pSaveButton, 0, Qt::AlignRight);
+    connect(_pSaveButton, &QPushButton::clicked, this, &PlotWidget::saveRequested);
+}
+
+QLineSeries* PlotWidget::line(const std::string& name) const {
+    const int index = StatSeries::indexOf(name);
+    return index < 0 ? nullptr : _lines[index];
+}
+
+void PlotWidget::showSeries(const StatSeries& series) {
+    for (Chart& chart : _charts) {
+        double lastDay = 1.0;
+        double low = chart.logScale ? 1.0 : 0.0;
+        double high = 1.0;
+        bool anyPositive = false;
+        for (int index : chart.series) {
+            QList<QPointF> points;
+            points.reserve(int(series.points(index).size()));
+            for (const StatSeries::Point& p : series.points(index)) {
+                // A log axis cannot show zero: a count of 0 leaves a gap.
+                if (chart.logScale && p.value <= 0) {
+                    continue;
+                }
+                points.append(QPointF(p.time / kStepsPerDay, p.value));
+                high = std::max(high, p.value);
+                if (chart.logScale) {
+                    low = anyPositive ? std::min(low, p.value) : p.value;
+                    anyPositive = true;
+                }
+            }
+            if (!series.points(index).empty()) {
+                lastDay = std::max(lastDay, series.points(index).back().time / kStepsPerDay);
+            }
+            _lines[index]->replace(points);
+        }
+        chart.timeAxis->setRange(0.0, std::ceil(lastDay));
+        if (chart.logScale) {
+            const double bottom = std::pow(10.0, std::floor(std::log10(std::min(low, high))));
+            const double top = std::pow(10.0, std::ceil(std::log10(high * 1.01)));
+            chart.valueAxis->setRange(bottom, std::max(top, bottom * 10));
+        } else {
+            chart.valueAxis->setRange(0.0, high * 1.05);
+        }
+    }
+}
+
+bool PlotWidget::savePng(const QString& fileName) {
+    return _pCharts->grab().save(fileName, "png");
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
+class QAbstractAxis;
+class StatSeries;
+
+// The live plots of a run: bacteria (log scale), macrophages and microglia by
+// state, T cells by kind, the granuloma area and the caseated compartments,
+// over the days of the run. A view only: it shows the points of a StatSeries.
+class PlotWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PlotWidget(QWidget* parent = nullptr);
+
+    // Every line takes the points of its series; the axes follow the data.
+    void showSeries(const StatSeries& series);
+    // The line of a statistics column, or null.
+    QLineSeries* line(const std::string& name) const;
+    // The charts as one picture; whether it was written.
+    bool savePng(const QString& fileName);
+
+    QPushButton* saveButton() const { return _pSaveButton; }
+
+signals:
+    void saveRequested();
+
+private:
+    struct Chart {
+        QChart* chart;
+        QChartView* view;
+        QValueAxis* timeAxis;
+        QAbstractAxis* valueAxis;
+        bool logScale;
+        std::vector<int> series;  // indices into StatSeries
+    };
+
+    std::vector<Chart> _charts;
+    std::vector<QLineSeries*> _lines;  // by StatSeries index
+    QWidget* _pCharts;
+    QPushButton* _pSaveButton;
+};

@@ -1,0 +1,301 @@
+#include "gui/mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QSignalSpy>
+#include <QTimer>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/mainwindowfixture.h"
+#include "model/grsimulation.h"
+#include "model/ttest.h"
+#include "vis/colormap.h"
+
+TEST_F(MainWindowTest, StartsStoppedWithTheFormOfTheWindow) {
+    EXPECT_EQ(_pWindow->windowTitle(), "Zedev OVU");
+    EXPECT_EQ(_pWindow->getStatus(), SIM_STOPPED);
+    EXPECT_EQ(ui().pushButtonAnimation->text(), "Start simulation");
+    EXPECT_FALSE(sim().isRunning());
+    EXPECT_EQ(ui().toolBox->currentIndex(), 0);
+    EXPECT_EQ(ui().toolBox->itemText(0), "Statistics");
+    EXPECT_EQ(ui().toolBox->itemText(3), "Outcome");
+    EXPECT_EQ(ui().toolBoxVisualization->itemText(2), "Scalars / Isolines");
+    EXPECT_FALSE(_pWindow->menuBar()->isEnabled());
+    EXPECT_EQ(ui().spinBoxSeed->value(), 17);
+    EXPECT_EQ(ui().comboBoxDiffusion->currentText(), "Swap Recursive eq");
+    EXPECT_EQ(ui().comboBoxGranulomaDataset->currentText(), "CCL2");
+    EXPECT_EQ(ui().comboBoxScalarColoring->currentText(), "Rainbow");
+    EXPECT_FALSE(ui().tabSmoke->isEnabled());
+    EXPECT_TRUE(ui().tabAgents->isEnabled());
+    std::string names;
+    MainWindow::getScalarDataSetNames(names);
+    EXPECT_EQ(names,
+              "TNF\nCCL2\nCCL5\nCXCL9\n\"Ext. Mtb\"\n\"Int. Mtb\"\n\"TNF extMtb\"\n\"Cell "
+              "Density\"\n");
+    EXPECT_EQ(MainWindow::getScalarDataSetIndex(std::string("ccl2")), 1);
+    EXPECT_EQ(MainWindow::getScalarDataSetIndex(QString("cell density")), 7);
+    EXPECT_EQ(MainWindow::getScalarDataSetIndex(QString("CCL")), -1);
+}
+
+// Start runs the thread and the timer; pause holds the thread before its
+// next copy; continue lets it go on; the titles and the button say which.
+TEST_F(MainWindowTest, StartPauseContinue) {
+    limitRun(-1);
+    ui().checkBoxStopDays->setChecked(false);
+    ui().spinBoxDelay->setValue(1);
+    ui().pushButtonAnimation->click();
+    EXPECT_EQ(_pWindow->getStatus(), SIM_RUNNING);
+    EXPECT_TRUE(sim().isRunning());
+    EXPECT_EQ(ui().pushButtonAnimation->text(), "Pause simulation");
+    EXPECT_EQ(_pGLWindow->windowTitle(), "Visualization (running)");
+    EXPECT_FALSE(ui().spinBoxSeed->isEnabled());
+    EXPECT_FALSE(ui().comboBoxDiffusion->isEnabled());
+    // The tick takes the new states: the statistics panel's copy follows.
+    ASSERT_TRUE(waitFor([this] {
+        return !_pWindow->getSeries().empty() && _pWindow->getSeries().points(0).back().time >= 3;
+    }));
+
+    ui().pushButtonAnimation->click();
+    EXPECT_EQ(_pWindow->getStatus(), SIM_PAUSED);
+    EXPECT_EQ(ui().pushButtonAnimation->text(), "Continue simulation");
+    EXPECT_EQ(_pGLWindow->windowTitle(), "Visualization (paused)");
+    const int pausedAt = shownTime();
+    QTest::qWait(300);
+    EXPECT_EQ(shownTime(), pausedAt);
+    EXPECT_LE(modelTime(), pausedAt + 1) << "the thread went on during the pause";
+    EXPECT_TRUE(sim().isRunning());
+
+    ui().pushButtonAnimation->click();
+    EXPECT_EQ(_pWindow->getStatus(), SIM_RUNNING);
+    EXPECT_TRUE(waitFor([&] { return shownTime() >= pausedAt + 3; }));
+}
+
+// The run ends by itself at the time limit: stop() leaves the window stopped,
+// the seed and diffusion controls free again; a start continues the run.
+TEST_F(MainWindowTest, TimeLimitStopsTheRun) {
+    limitRun(5);
+    runToEnd();
+    EXPECT_EQ(shownTime(), 5);
+    EXPECT_EQ(ui().pushButtonAnimation->text(), "Continue simulation");
+    EXPECT_EQ(_pGLWindow->windowTitle(), "Visualization (stopped)");
+    EXPECT_TRUE(ui().spinBoxSeed->isEnabled());
+    EXPECT_TRUE(ui().comboBoxDiffusion->isEnabled());
+
+    ui().spinBoxStopTime->setValue(8);
+    runToEnd();
+    EXPECT_EQ(shownTime(), 8);
+}
+
+namespace {
+
+// A saved state whose statistics show no bacteria and no TNF: a run from it
+// ends at once by clearance.
+std::string clearedState() {
+    GrSimulation model;
+    model.init();
+    model.getStats().reset();
+    std::ostringstream out;
+    model.serialize(out);
+    return out.str();
+}
+
+}  // namespace
+
+// With _quitOnStop the end of the run ends the event loop, as the scripting
+// mode needs; here the run ends by clearance.
+TEST_F(MainWindowTest, ClearanceStopsTheRunAndQuitsTheEventLoop) {
+    {
+        std::istringstream in(clearedState());
+        ASSERT_TRUE(sim().loadState(in));
+    }
+    ui().checkBoxStopDays->setChecked(false);
+    ui().checkBoxStopClearance->setChecked(true);
+    _pWindow->_quitOnStop = true;
+    bool timedOut = false;
+    QTimer::singleShot(0, ui().pushButtonAnimation, &QPushButton::click);
+    QTimer::singleShot(30000, [&] {
+        timedOut = true;
+        QApplication::quit();
+    });
+    QApplication::exec();
+    EXPECT_FALSE(timedOut) << "the event loop did not end with the run";
+    EXPECT_EQ(_pWindow->getStatus(), SIM_STOPPED);
+    EXPECT_EQ(shownTime(), 0);
+}
+
+TEST_F(MainWindowTest, IsTimeForAction) {
+    struct Case {
+        int period;
+        int time;
+        bool running;
+        bool expected;
+    };
+    // A run that ends at once: the pause holds it before it can announce that.
+    limitRun(0);
+    const std::vector<Case> cases = {
+        {144, 288, true, true}, {144, 289, true, false}, {144, 289, false, true},
+        {0, 0, false, false},   {-1, 5, false, false},   {1, 7, true, true},
+    };
+    for (const Case& c : cases) {
+        if (c.running != (_pWindow->getStatus() == SIM_PAUSED)) {
+            _pWindow->switchStatus(c.running ? SIM_PAUSED : SIM_STOPPED);
+        }
+        EXPECT_EQ(_pWindow->isTimeForAction(c.period, c.time), c.expected)
+            << "period " << c.period << ", step " << c.time << (c.running ? " running" : "");
+    }
+    _pWindow->switchStatus(SIM_STOPPED);
+    EXPECT_TRUE(sim().wait(30000));
+}
+
+// Switching a status to itself changes nothing; a pause holds exactly one
+// lock, and closing the window while paused releases it, stops the thread
+// and waits for it.
+TEST_F(MainWindowTest, ClosingWhilePausedEndsTheThread) {
+    ui().checkBoxStopDays->setChecked(false);
+    ui().checkBoxStopClearance->setChecked(false);
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([this] { return shownTime() >= 2; }));
+    _pWindow->switchStatus(SIM_PAUSED);
+    _pWindow->switchStatus(SIM_PAUSED);
+    EXPECT_EQ(_pWindow->getStatus(), SIM_PAUSED);
+    _pWindow.reset();
+    EXPECT_TRUE(sim().isFinished());
+    // No lock is left behind: another thread can take it.
+    bool taken = false;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        sim().lock();
+        taken = true;
+        sim().unlock();
+    }));
+    other->start();
+    EXPECT_TRUE(other->wait(5000));
+    EXPECT_TRUE(taken);
+}
+
+TEST_F(MainWindowTest, StopCriteriaBoxes) {
+    ui().spinBoxStopDays->setValue(3);
+    EXPECT_EQ(ui().spinBoxStopTime->value(), 432);
+    ui().spinBoxStopTime->setValue(500);
+    EXPECT_EQ(ui().spinBoxStopDays->value(), 3);
+    EXPECT_EQ(ui().spinBoxStopTime->value(), 500) << "the days box sent its days back";
+    ui().checkBoxStopDays->setChecked(false);
+    EXPECT_FALSE(ui().spinBoxStopDays->isEnabled());
+    EXPECT_FALSE(ui().spinBoxStopTime->isEnabled());
+    // Checked again, the time box is the limit of the run.
+    ui().checkBoxStopDays->setChecked(true);
+    ui().spinBoxStopTime->setValue(2);
+    runToEnd();
+    EXPECT_EQ(shownTime(), 2);
+}
+
+TEST_F(MainWindowTest, SimulationPageReachesTheModel) {
+    ui().comboBoxDiffusion->setCurrentIndex(0);
+    EXPECT_EQ(sim().getSimulation().getDiffusionMethod(), DIFF_FTCS);
+    ui().comboBoxDiffusion->setCurrentText("SOR correct");
+    EXPECT_EQ(sim().getSimulation().getDiffusionMethod(), DIFF_SOR_CORRECT);
+    ui().spinBoxSeed->setValue(4357);
+    EXPECT_EQ(g_Rand.getSeed(), 4357u);
+    ui().spinBoxSeed->setValue(20000000);
+    EXPECT_EQ(ui().spinBoxSeed->value(), 10000000);
+    _pParamWindow->hide();
+    ui().pushButtonShowParams->click();
+    EXPECT_TRUE(_pParamWindow->isVisible());
+}
+
+TEST_F(MainWindowTest, OutcomePage) {
+    ui().comboBoxOutcomeNumber->setCurrentText("Method 2");
+    EXPECT_EQ(ui().spinBoxOutcomeSamplePeriod->value(), 1);
+    EXPECT_EQ(ui().spinBoxOutcomeTestPeriod->value(), 2);
+    EXPECT_DOUBLE_EQ(ui().doubleSpinBoxOutcomeAlpha->value(), 0.05);
+    EXPECT_EQ(ui().comboBoxOutcomeMethod->currentText(), "None");
+    EXPECT_FALSE(ui().spinBoxOutcomeTestPeriod->isEnabled());
+    EXPECT_EQ(sim().getSimulation().getTTest(1), nullptr);
+
+    ui().comboBoxOutcomeMethod->setCurrentText("Mtb.");
+    EXPECT_TRUE(ui().spinBoxOutcomeTestPeriod->isEnabled());
+    ui().spinBoxOutcomeTestPeriod->setValue(288);
+    ui().spinBoxOutcomeSamplePeriod->setValue(6);
+    ui().doubleSpinBoxOutcomeAlpha->setValue(0.1);
+    const TTest* pTest = sim().getSimulation().getTTest(1);
+    ASSERT_NE(pTest, nullptr);
+    EXPECT_EQ(pTest->getMethod(), OUTCOME_MTB);
+    EXPECT_EQ(pTest->getTestPeriod(), 288);
+    EXPECT_EQ(pTest->getSamplePeriod(), 6);
+    EXPECT_DOUBLE_EQ(pTest->getAlpha(), 0.1);
+
+    // Back to test 1 and again to 2: the page shows what the model holds.
+    ui().comboBoxOutcomeNumber->setCurrentText("Method 1");
+    EXPECT_EQ(ui().comboBoxOutcomeMethod->currentText(), "None");
+    ui().comboBoxOutcomeNumber->setCurrentText("Method 2");
+    EXPECT_EQ(ui().comboBoxOutcomeMethod->currentText(), "Mtb.");
+    EXPECT_EQ(ui().spinBoxOutcomeTestPeriod->value(), 288);
+    EXPECT_EQ(ui().spinBoxOutcomeSamplePeriod->value(), 6);
+}
+
+// Every shortcut, typed into the main window, does what its table says.
+TEST_F(MainWindowTest, Shortcuts) {
+    struct Case {
+        const char* key;
+        std::function<bool()> effect;
+    };
+    MainInterface& mi = *_pMainInterface;
+    QSignalSpy views2D(_pGLWindow.get(), &GLWindow::set2DView);
+    QSignalSpy views3D(_pGLWindow.get(), &GLWindow::set3DView);
+    const std::vector<Case> cases = {
+        {"a", [&] { return !mi._drawAgents && !ui().checkBoxDrawAgents->isChecked(); }},
+        {"a", [&] { return mi._drawAgents; }},
+        {"s", [&] { return mi._drawSmoke && ui().tabSmoke->isEnabled(); }},
+        {"g", [&] { return mi._drawGlyphs; }},
+        {"i", [&] { return mi._drawIsolines && ui().groupBoxIsoline->isEnabled(); }},
+        {"h", [&] { return mi._drawHeightPlot && !mi._drawSmoke && !mi._drawGlyphs; }},
+        {"h", [&] { return !mi._drawHeightPlot; }},
+        {"b", [&] { return !mi._drawGranulomaBorder; }},
+        {"Ctrl+b", [&] { return !mi._blend; }},
+        {"Ctrl+Shift+g", [&] { return ui().comboBoxColorMapSource->currentText() == "Glyphs"; }},
+        {"Ctrl+Shift+i", [&] { return ui().comboBoxColorMapSource->currentText() == "Isolines"; }},
+        {"Ctrl+Shift+h",
+         [&] { return ui().comboBoxColorMapSource->currentText() == "Height plot"; }},
+        {"Ctrl+Shift+s", [&] { return ui().comboBoxColorMapSource->currentText() == "Smoke"; }},
+        {"3", [&] { return mi._pSmokeColorMap->getName() == "Fire"; }},
+        {"5", [&] { return mi._pSmokeColorMap->getName() == "Green/Red"; }},
+        {"1", [&] { return mi._pSmokeColorMap->getName() == "Grayscale"; }},
+        {"4", [&] { return mi._pSmokeColorMap->getName() == "Cool/warm"; }},
+        {"2", [&] { return mi._pSmokeColorMap->getName() == "Rainbow"; }},
+        {"r", [&] { return mi._pSmokeColorMap->_reverse; }},
+        {"F1", [&] { return views2D.count() == 1; }},
+        {"F3", [&] { return views3D.count() == 1; }},
+        {"F11", [&] { return _pGLWindow->isFullScreen(); }},
+        {"F11", [&] { return !_pGLWindow->isFullScreen(); }},
+        {"Ctrl+p", [&] { return _pParamWindow->isVisible(); }},
+        {"space", [&] { return _pWindow->getStatus() == SIM_RUNNING; }},
+        {"space", [&] { return _pWindow->getStatus() == SIM_PAUSED; }},
+    };
+    ui().checkBoxStopDays->setChecked(false);
+    ui().checkBoxStopClearance->setChecked(false);
+    // Shortcuts reach an active application only.
+    _pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_pWindow.get()));
+    for (const Case& c : cases) {
+        QTest::keySequence(_pWindow.get(), QKeySequence(c.key));
+        EXPECT_TRUE(waitFor(c.effect, 10000)) << "shortcut " << c.key;
+    }
+    // The selection moves of the view, from a selected compartment.
+    _pGLWindow->selectCell(0, 99);
+    const std::vector<std::pair<const char*, std::pair<int, int>>> moves = {
+        {"right", {0, 0}}, {"down", {99, 0}}, {"left", {99, 99}}, {"up", {0, 99}}};
+    for (const auto& [key, at] : moves) {
+        QTest::keySequence(_pWindow.get(), QKeySequence(key));
+        EXPECT_EQ(_pGLWindow->getSelRow(), at.first) << key;
+        EXPECT_EQ(_pGLWindow->getSelCol(), at.second) << key;
+    }
+    // Application shortcuts: they work from the view window too.
+    QTest::keySequence(_pGLWindow.get(), QKeySequence("b"));
+    EXPECT_TRUE(mi._drawGranulomaBorder);
+    // "q" closes every window.
+    QTest::keySequence(_pWindow.get(), QKeySequence("q"));
+    EXPECT_TRUE(waitFor([&] { return !_pWindow->isVisible() && !_pGLWindow->isVisible(); }, 3000));
+}

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+#include <QTemporaryDir>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/dialogscript.h"
+#include "gui/mainwindowfixture.h"
+#include "gui/plotwidget.h"
+#include "model/grsimulation.h"
+#include "run/snapshot.h"
+#include "run/statseries.h"
+
+namespace {
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// The statistics file as rows of named columns.
+std::vector<std::map<std::string, std::string>> readCsv(const QString& path) {
+    std::ifstream in(path.toStdString());
+    std::string line;
+    std::getline(in, line);
+    const std::vector<std::string> header = splitFields(line);
+    std::vector<std::map<std::string, std::string>> rows;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = splitFields(line);
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < header.size() && i < fields.size(); i++) {
+            row[header[i]] = fields[i];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::set<QString> filesOf(const QString& dir, const QString& pattern) {
+    const QStringList names = QDir(dir).entryList({pattern}, QDir::Files);
+    return {names.begin(), names.end()};
+}
+
+// The time step of a saved state file.
+int savedTime(const QString& path) {
+    std::ifstream in(path.toStdString());
+    GrSimulation model;
+    if (!model.deserialize(in)) {
+        return -1;
+    }
+    return model.getTime();
+}
+
+}  // namespace
+
+class MainWindowOutputTest : public MainWindowTest {
+protected:
+    // Enables output into the temporary directory through the page's dialog.
+    void enableOutput() {
+        DialogScript script;
+        script.chooseFile(_dir.path());
+        ui().checkBoxOutput->setChecked(true);
+        ASSERT_TRUE(script.finished());
+        ASSERT_NE(_pWindow->_pSnapshot, nullptr);
+    }
+    QString csvPath() const { return _dir.filePath(QString("seed%1.csv").arg(g_Rand.getSeed())); }
+
+    QTemporaryDir _dir;
+};
+
+// Periods 1, 2 and 3 for rows, pictures and states over a run of 20 steps
+// that runs far faster than the tick: exactly the steps isTimeForAction asks
+// for are written, none missed, each state file holding its own step.
+TEST_F(MainWindowOutputTest, PeriodicOutputMissesNoStep) {
+    enableOutput();
+    EXPECT_TRUE(ui().spinBoxSnapshotCsvInterval->isEnabled());
+    EXPECT_EQ(ui().lineEditOutput->text(), _dir.path());
+    ui().spinBoxSnapshotCsvInterval->setValue(1);
+    ui().spinBoxSnapshotPicInterval->setValue(2);
+    ui().spinBoxSnapshotStateInterval->setValue(3);
+    // The initial state, taken while stopped: every kind is due.
+    _pWindow->timerEvent(nullptr);
+    limitRun(20);
+    runToEnd();
+
+    std::vector<int> rows;
+    for (const auto& row : readCsv(csvPath())) {
+        rows.push_back(std::stoi(row.at("time")));
+    }
+    std::vector<int> everyStep;
+    std::set<QString> pictures, states;
+    for (int t = 0; t <= 20; t++) {
+        everyStep.push_back(t);
+        if (t % 2 == 0) pictures.insert(Snapshot::pictureFileName(t, -1, QString()));
+        if (t % 3 == 0) states.insert(Snapshot::stateFileName(t));
+    }
+    EXPECT_EQ(rows, everyStep);
+    EXPECT_EQ(filesOf(_dir.path(), "*.png"), pictures);
+    EXPECT_EQ(filesOf(_dir.path(), "*.state"), states);
+    // A state file holds the step it is named after, not a later one.
+    for (int t = 0; t <= 20; t += 3) {
+        EXPECT_EQ(savedTime(_dir.filePath(Snapshot::stateFileName(t))), t);
+    }
+    const QImage picture(_dir.filePath(Snapshot::pictureFileName(20, -1, QString())));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), _pGLWindow->grabFrameBuffer().size());
+}
+
+// Unchecking closes the file; a cancelled directory dialog leaves output off.
+TEST_F(MainWindowOutputTest, EnableAndDisableOutput) {
+    {
+        DialogScript script;
+        script.cancelFile();
+        ui().checkBoxOutput->setChecked(true);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_FALSE(ui().checkBoxOutput->isChecked());
+    EXPECT_FALSE(ui().spinBoxSnapshotPicInterval->isEnabled());
+    EXPECT_FALSE(ui().lineEditOutput->isEnabled());
+    EXPECT_EQ(_pWindow->_pSnapshot, nullptr);
+
+    ui().spinBoxSeed->setValue(4357);
+    enableOutput();
+    EXPECT_TRUE(QFile::exists(_dir.filePath("seed4357.csv")));
+    ui().checkBoxOutput->setChecked(false);
+    EXPECT_EQ(_pWindow->_pSnapshot, nullptr);
+    EXPECT_FALSE(ui().spinBoxSnapshotCsvInterval->isEnabled());
+
+    // A directory where the statistics file cannot be created.
+    const QString blocked = _dir.filePath("blocked");
+    ASSERT_TRUE(QDir().mkpath(blocked + "/seed4357.csv"));
+    DialogScript script;
+    script.chooseFile(blocked).readMessage();
+    ui().checkBoxOutput->setChecked(true);
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].title, "Vize ZIV");
+    EXPECT_EQ(script.messages()[0].text, "Failed to open/create file '" + blocked +
+                                             QDir::separator() + "seed4357.csv' for writing.");
+    EXPECT_FALSE(ui().checkBoxOutput->isChecked());
+    EXPECT_EQ(_pWindow->_pSnapshot, nullptr);
+}
+
+// Save a state, run on, load it back: the time, the statistics and the plots
+// are those of the file. Saving while running pauses the run.
+TEST_F(MainWindowOutputTest, SaveAndLoadState) {
+    ui().checkBoxStopDays->setChecked(false);
+    ui().checkBoxStopClearance->setChecked(false);
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([this] { return shownTime() >= 4; }));
+    const QString path = _dir.filePath("saved.state");
+    {
+        DialogScript script;
+        script.chooseFile(path);
+        ui().pushButtonSaveState->click();
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(_pWindow->getStatus(), SIM_PAUSED);
+    EXPECT_EQ(ui().pushButtonAnimation->text(), "Continue simulation");
+    const int savedAt = savedTime(path);
+    ASSERT_GE(savedAt, 4);
+    std::ifstream in(path.toStdString());
+    GrSimulation saved;
+    ASSERT_TRUE(saved.deserialize(in));
+
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([&] { return shownTime() >= savedAt + 5; }));
+    {
+        DialogScript script;
+        script.chooseFile(path);
+        ui().pushButtonLoadState->click();
+        EXPECT_TRUE(script.finished());
+        EXPECT_TRUE(script.unexpected().empty());
+    }
+    EXPECT_EQ(_pWindow->getStatus(), SIM_PAUSED);
+    EXPECT_EQ(shownTime(), savedAt);
+    sim().lock();
+    const GrStat shown = sim().getStats();
+    sim().unlock();
+    EXPECT_EQ(shown.getTotExtMtb(), saved.getStats().getTotExtMtb());
+    EXPECT_EQ(shown.getNrMac(), saved.getStats().getNrMac());
+    EXPECT_EQ(shown.getArea(), saved.getStats().getArea());
+    // The plots start again at the loaded step.
+    const StatSeries& series = _pWindow->getSeries();
+    ASSERT_EQ(series.points(0).size(), 1u);
+    EXPECT_EQ(series.points(0)[0].time, savedAt);
+    EXPECT_EQ(series.points(StatSeries::indexOf("Ext. Mtb.")).at(0).value,
+              saved.getStats().getTotExtMtb());
+
+    // Saving while running pauses, also when the dialog is cancelled.
+    ui().pushButtonAnimation->click();
+    DialogScript script;
+    script.cancelFile();
+    ui().pushButtonSaveState->click();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(_pWindow->getStatus(), SIM_PAUSED);
+}
+
+// A state file that opens but does not parse: the box says so, and the run
+// goes on with the model it had.
+TEST_F(MainWindowOutputTest, DamagedStateKeepsTheRunningModel) {
+    ui().checkBoxStopDays->setChecked(false);
+    ui().checkBoxStopClearance->setChecked(false);
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([this] { return shownTime() >= 3; }));
+
+    // A real state, cut off in the middle of its grid.
+    std::ostringstream whole;
+    sim().saveState(whole);
+    const QString path = _dir.filePath("damaged.state");
+    std::ofstream(path.toStdString()) << whole.str().substr(0, whole.str().size() / 3);
+
+    {
+        DialogScript script;
+        script.readMessage();
+        _pWindow->loadState(path.toStdString());
+        EXPECT_TRUE(script.finished());
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].title, "Vize ZIV");
+        EXPECT_EQ(script.messages()[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(
+            script.messages()[0].text.startsWith("Failed to load state file '" + path + "'."))
+            << script.messages()[0].text.toStdString();
+        EXPECT_TRUE(
+            script.messages()[0].text.endsWith("The simulation goes on with its current state."));
+    }
+    const int pausedAt = shownTime();
+    EXPECT_GE(pausedAt, 3);
+    EXPECT_LE(modelTime(), pausedAt + 1);
+
+    ui().pushButtonAnimation->click();
+    EXPECT_TRUE(waitFor([&] { return shownTime() >= pausedAt + 3; }));
+
+    // A file that cannot be opened at all.
+    DialogScript missing;
+    missing.readMessage();
+    _pWindow->loadState(_dir.filePath("none.state").toStdString());
+    ASSERT_EQ(missing.messages().size(), 1u);
+    EXPECT_EQ(missing.messages()[0].text,
+              "Failed to open file '" + _dir.filePath("none.state") + "'.");
+}
+
+// The grid dump writes the five grids; a name that cannot be opened for
+// writing (an existing directory, a missing directory) is refused with its
+// message.
+TEST_F(MainWindowOutputTest, GridDump) {
+    const QString path = _dir.filePath("grids.csv");
+    {
+        DialogScript script;
+        script.chooseFile(path);
+        ui().pushButtonDumpGrids->click();
+        EXPECT_TRUE(script.finished());
+    }
+    std::ostringstream expected;
+    _pMainInterface->serializeGrids(expected);
+    std::ifstream in(path.toStdString());
+    std::ostringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), expected.str());
+    EXPECT_GT(written.str().size(), 10000u);
+
+    // Names that cannot be opened for writing: an existing directory, a
+    // file below a regular file.
+    const QString existingDir = _dir.filePath("taken");
+    ASSERT_TRUE(QDir().mkpath(existingDir));
+    std::ofstream(_dir.filePath("plain").toStdString()) << "x";
+    for (const QString& refused : {existingDir, _dir.filePath("plain/grids.csv")}) {
+        DialogScript script;
+        script.readMessage();
+        EXPECT_FALSE(_pWindow->dumpGridsTo(refused));
+        ASSERT_EQ(script.messages().size(), 1u) << refused.toStdString();
+        EXPECT_EQ(script.messages()[0].title, "Vize ZIV");
+        EXPECT_EQ(script.messages()[0].text,
+                  "Failed to open/create file '" + refused +
+                      "' for writing.\nPlease provide a non-existing file name.");
+    }
+}
+
+// The live plots after a run with a row per step: each series holds the
+// values of the statistics file, the chart lines hold the series, and the
+// picture is written.
+TEST_F(MainWindowOutputTest, LivePlotsEqualTheStatisticsFile) {
+    enableOutput();
+    ui().spinBoxSnapshotCsvInterval->setValue(1);
+    ui().spinBoxSnapshotPicInterval->setValue(0);
+    ui().spinBoxSnapshotStateInterval->setValue(0);
+    limitRun(30);
+    runToEnd();
+
+    const auto rows = readCsv(csvPath());
+    const StatSeries& series = _pWindow->getSeries();
+    ASSERT_EQ(series.points(0).size(), rows.size());
+    for (std::size_t s = 0; s < series.count(); s++) {
+        const std::string& name = StatSeries::names()[s];
+        const std::vector<StatSeries::Point>& points = series.points(s);
+        for (std::size_t i = 0; i < rows.size(); i++) {
+            EXPECT_EQ(points[i].time, std::stoi(rows[i].at("time"))) << name;
+            // The file writes six significant digits.
+            const double value = std::stod(rows[i].at(name));
+            EXPECT_NEAR(points[i].value, value, 1e-5 * std::abs(value)) << name << " row " << i;
+        }
+        const QLineSeries* pLine = _pWindow->getPlotWidget()->line(name);
+        ASSERT_NE(pLine, nullptr) << name;
+        const bool logScale = name == "Ext. Mtb." || name == "Int. Mtb.";
+        std::size_t shown = 0;
+        for (const StatSeries::Point& p : points) {
+            if (logScale && p.value <= 0) {
+                continue;
+            }
+            ASSERT_LT(shown, std::size_t(pLine->count())) << name;
+            EXPECT_DOUBLE_EQ(pLine->at(int(shown)).x(), p.time / 144.0) << name;
+            EXPECT_DOUBLE_EQ(pLine->at(int(shown)).y(), p.value) << name;
+            shown++;
+        }
+        EXPECT_EQ(shown, std::size_t(pLine->count())) << name;
+    }
+
+    const QString png = _dir.filePath("plots.png");
+    DialogScript script;
+    script.chooseFile(png);
+    _pWindow->getPlotWidget()->saveButton()->click();
+    EXPECT_TRUE(script.finished());
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 400);
+    // Not a blank picture: the lines and labels have many colors.
+    std::set<QRgb> colors;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colors.insert(image.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colors.size(), 10u);
+}
+
+// The shortcuts that open dialogs: each opens its own.
+TEST_F(MainWindowOutputTest, DialogShortcuts) {
+    _pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_pWindow.get()));
+    struct Case {
+        const char* key;
+        const char* title;
+    };
+    for (const Case& c : std::vector<Case>{{"d", "Save Grids"},
+                                           {"Ctrl+s", "Save state"},
+                                           {"Ctrl+l", "Load state"},
+                                           {"F10", "Save picture"}}) {
+        QString seen;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                seen = pDialog->windowTitle();
+                pDialog->reject();
+            }
+        });
+        answer.start(5);
+        QTest::keySequence(_pWindow.get(), QKeySequence(c.key));
+        EXPECT_EQ(seen, c.title) << c.key;
+    }
+    // F10 with a name writes the view.
+    const QString png = _dir.filePath("view.png");
+    DialogScript script;
+    script.chooseFile(png);
+    QTest::keySequence(_pWindow.get(), QKeySequence("F10"));
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), _pGLWindow->grabFrameBuffer().size());
+}

@@ -1,0 +1,84 @@
+#include "gui/plotwidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLineSeries>
+#include <QTemporaryDir>
+#include <QTest>
+#include <set>
+
+#include "model/grstat.h"
+#include "run/statseries.h"
+
+namespace {
+
+// Statistics of step t: t squared extracellular bacteria (none at step 0),
+// t mod 4 active macrophages.
+GrStat statsAt(int t) {
+    GrStat stats;
+    stats.addTotExtMtb(double(t) * t);
+    for (int i = 0; i < t % 4; i++) {
+        stats.updateMacStatistics(MAC_ACTIVE);
+    }
+    return stats;
+}
+
+}  // namespace
+
+// The chart is a view of the series: every line holds the points of its
+// series over days, except zeros on the logarithmic bacteria axis.
+TEST(PlotWidgetTest, LinesShowTheSeries) {
+    StatSeries series(50);
+    for (int t = 0; t <= 300; t += 3) {
+        series.append(t, statsAt(t));
+    }
+    PlotWidget plots;
+    plots.showSeries(series);
+    for (std::size_t s = 0; s < series.count(); s++) {
+        const std::string& name = StatSeries::names()[s];
+        const QLineSeries* pLine = plots.line(name);
+        ASSERT_NE(pLine, nullptr) << name;
+        const bool logScale = name == "Ext. Mtb." || name == "Int. Mtb.";
+        QList<QPointF> expected;
+        for (const StatSeries::Point& p : series.points(s)) {
+            if (!logScale || p.value > 0) {
+                expected.append(QPointF(p.time / 144.0, p.value));
+            }
+        }
+        EXPECT_EQ(pLine->points(), expected) << name;
+    }
+    EXPECT_EQ(plots.line("Md"), nullptr);
+
+    // A new run: the lines follow the cleared series.
+    series.clear();
+    series.append(0, statsAt(5));
+    plots.showSeries(series);
+    EXPECT_EQ(plots.line("Ma")->points(), QList<QPointF>{QPointF(0, 1)});
+}
+
+TEST(PlotWidgetTest, SavesThePlotsAsPng) {
+    StatSeries series;
+    for (int t = 0; t < 1000; t++) {
+        series.append(t, statsAt(t));
+    }
+    PlotWidget plots;
+    plots.resize(900, 800);
+    plots.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plots));
+    plots.showSeries(series);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plots.png");
+    ASSERT_TRUE(plots.savePng(path));
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 500);
+    std::set<QRgb> colors;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            colors.insert(image.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colors.size(), 20u) << "a blank picture";
+    EXPECT_FALSE(plots.savePng(dir.filePath("missing/plots.png")));
+}
