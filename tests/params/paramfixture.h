@@ -82,17 +82,4 @@ inline bool loadCapturing(const std::string& path, std::vector<std::string>* pEr
     return ok;
 }
 
-// The complete fixture with some pieces of text replaced.
-inline std::string completeWith(const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::string text = readFile(completePath());
-    for (const auto& [from, to] : edits) {
-        const auto at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << "fixture has no '" << from << "'";
-        if (at != std::string::npos) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
-}
-
 }  // namespace paramtest
