@@ -135,6 +135,13 @@ bool GrGrid::deserialize(std::istream& in) {
                 Serialization::readFooter(in, _ClassName);
                 return false;
             }
+            const std::string where = "(" + std::to_string(row) + "," + std::to_string(col) + ")";
+            if (!Serialization::checkAmount(_ClassName, "the TNF at " + where,
+                                            tnf(row + 1, col + 1)) ||
+                !Serialization::checkAmount(_ClassName, "the CCL2 at " + where,
+                                            ccl2(row + 1, col + 1))) {
+                return false;
+            }
             if (cell.isSource()) {
                 _sources.push_back(&cell);
             }
