@@ -4,6 +4,7 @@
 #include <QThread>
 #include <iosfwd>
 #include <list>
+#include <string>
 
 #include "model/grgrid.h"
 #include "model/grsimulation.h"
@@ -45,6 +46,10 @@ public:
     const std::list<Tcyt>& getTcytList() const { return _tcytList; }
     const std::list<Treg>& getTregList() const { return _tregList; }
     bool getModified() const { return _modified; }
+    // Why the run had to stop: a field or a bacterial total that is no longer
+    // finite, named with the step and the likely cause. Empty while the model
+    // is sound.
+    const std::string& getFault() const { return _fault; }
     void setModified(bool modified) { _modified = modified; }
     void setDelay(int delay) { _delay = delay; }
     void setTimeLimit(int timeLimit) { _timeLimit = timeLimit; }
@@ -70,6 +75,8 @@ protected:
     void run() override;
 
 private:
+    static std::string findFault(const GrSimulation& sim);
+
     mutable QRecursiveMutex _mutex;
     mutable QRecursiveMutex _modelMutex;
     int _time;
@@ -86,4 +93,5 @@ private:
     GrStat _stats;
     int _timeLimit;
     bool _mtbClearance;
+    std::string _fault;
 };
