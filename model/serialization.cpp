@@ -81,7 +81,7 @@ bool Serialization::checkRange(const std::string& className, const std::string& 
 
 bool Serialization::checkAmount(const std::string& className, const std::string& member,
                                 double value) {
-    if (value >= 0.0 && value <= _MAX_AMOUNT) {
+    if (isAmount(value)) {
         return true;
     }
     std::cerr << "Error deserializing " << className << ": " << member << " is " << value

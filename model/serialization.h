@@ -33,6 +33,7 @@ public:
     // An amount of bacteria or molecules: finite, not negative, and small
     // enough that sums over every compartment and agent stay finite.
     static bool checkAmount(const std::string& className, const std::string& member, double value);
+    static bool isAmount(double value) { return value >= 0.0 && value <= _MAX_AMOUNT; }
 
     // One white-space delimited token, cut after _MAX_TOKEN characters: the
     // rest of a longer token stays in the stream, so that a file of one huge
