@@ -26,8 +26,38 @@ std::string completeWith(const std::vector<std::pair<std::string, std::string>>&
     return text;
 }
 
+// One attribute of the complete file given another text, and the one
+// message that its load gives (empty: the file is accepted).
+struct AttributeText {
+    const char* from;
+    const char* text;
+    const char* message;
+};
+
 class ParamFileTest : public ::testing::Test {
 protected:
+    // Loads the complete file with each attribute text in turn; a refused
+    // file must leave the complete file's values.
+    void expectAttributeTexts(const std::vector<AttributeText>& cases) {
+        for (const AttributeText& c : cases) {
+            std::string replaced = c.from;
+            replaced = replaced.substr(0, replaced.find('"') + 1) + c.text + "\"";
+            SCOPED_TRACE(replaced);
+            TempFile file(completeWith({{c.from, replaced}}));
+            std::vector<std::string> errors;
+            const bool accepted = loadCapturing(file.path(), &errors);
+            if (*c.message == '\0') {
+                EXPECT_TRUE(accepted);
+                EXPECT_TRUE(errors.empty()) << errors.front();
+            } else {
+                EXPECT_FALSE(accepted);
+                EXPECT_EQ(errors, std::vector<std::string>{c.message});
+                EXPECT_TRUE(Values::of(*Params::getInstance()) == _complete);
+            }
+            ASSERT_TRUE(loadCapturing(completePath(), &errors));
+        }
+    }
+
     void SetUp() override {
         std::vector<std::string> errors;
         ASSERT_TRUE(loadCapturing(completePath(), &errors));
@@ -209,17 +239,12 @@ TEST_F(ParamFileTest, RecruitmentWeightsDerivedOnlyWhenNotGiven) {
 // A number is the attribute's whole text, blanks around it aside. Whatever
 // else reads as another value is refused with the wrong-type message.
 TEST_F(ParamFileTest, NumbersAreReadWhole) {
-    struct Case {
-        const char* from;     // an attribute of the complete file
-        const char* text;     // its new text
-        const char* message;  // empty: accepted
-    };
     const char* const kInt = "Value of attribute 'Mac/@maxAge' must be an integer";
     const char* const kInit = "Value of attribute 'Mac/@initNumber' must be an integer";
     const char* const kSources = "Value of attribute 'GR/@nrSources' must be an integer";
     const char* const kDouble = "Value of attribute 'Mac/@dTNF' must be a double";
     const char* const kBonus = "Value of attribute 'Mac/@movementBonusFactor' must be a double";
-    const Case cases[] = {
+    const std::vector<AttributeText> cases = {
         {R"(maxAge="14400")", "14400abc", kInt},
         {R"(maxAge="14400")", "1e4", kInt},
         {R"(initNumber="40")", "40.9", kInit},
@@ -246,23 +271,7 @@ TEST_F(ParamFileTest, NumbersAreReadWhole) {
         {R"(dTNF="2")", ".5", ""},
         {R"(dTNF="2")", "1e-320", ""},  // subnormal, finite
     };
-    for (const Case& c : cases) {
-        std::string replaced = c.from;
-        replaced = replaced.substr(0, replaced.find('"') + 1) + c.text + "\"";
-        SCOPED_TRACE(replaced);
-        TempFile file(completeWith({{c.from, replaced}}));
-        std::vector<std::string> errors;
-        const bool accepted = loadCapturing(file.path(), &errors);
-        if (*c.message == '\0') {
-            EXPECT_TRUE(accepted);
-            EXPECT_TRUE(errors.empty()) << errors.front();
-        } else {
-            EXPECT_FALSE(accepted);
-            EXPECT_EQ(errors, std::vector<std::string>{c.message});
-            EXPECT_TRUE(Values::of(*Params::getInstance()) == _complete);
-        }
-        ASSERT_TRUE(loadCapturing(completePath(), &errors));
-    }
+    expectAttributeTexts(cases);
 
     // Positions are integers read the same way.
     TempFile position(
@@ -276,12 +285,7 @@ TEST_F(ParamFileTest, NumbersAreReadWhole) {
 // line naming the parameter, the value and the accepted range; the limits of
 // each range load.
 TEST_F(ParamFileTest, ValuesTheArithmeticCannotTakeAreRefused) {
-    struct Case {
-        const char* from;
-        const char* text;
-        const char* message;  // empty: accepted
-    };
-    const Case cases[] = {
+    const std::vector<AttributeText> cases = {
         {R"(KD1="1.9e-11")", "0",
          "Value of attribute 'GR/@KD1' is 0, outside the accepted range "
          "(0, 3.73275e+295]"},
@@ -359,23 +363,7 @@ TEST_F(ParamFileTest, ValuesTheArithmeticCannotTakeAreRefused) {
          "2080374784, outside the accepted range [0, "
          "2080374783]"},
     };
-    for (const Case& c : cases) {
-        std::string replaced = c.from;
-        replaced = replaced.substr(0, replaced.find('"') + 1) + c.text + "\"";
-        SCOPED_TRACE(replaced);
-        TempFile file(completeWith({{c.from, replaced}}));
-        std::vector<std::string> errors;
-        const bool accepted = loadCapturing(file.path(), &errors);
-        if (*c.message == '\0') {
-            EXPECT_TRUE(accepted);
-            EXPECT_TRUE(errors.empty()) << errors.front();
-        } else {
-            EXPECT_FALSE(accepted);
-            EXPECT_EQ(errors, std::vector<std::string>{c.message});
-            EXPECT_TRUE(Values::of(*Params::getInstance()) == _complete);
-        }
-        ASSERT_TRUE(loadCapturing(completePath(), &errors));
-    }
+    expectAttributeTexts(cases);
 }
 
 TEST_F(ParamFileTest, MissingInitKeepsDefaultPositionsAndSavesTheLongForm) {
