@@ -65,7 +65,7 @@ bool readStateAndStep(const uint8_t* data, std::size_t size) {
     if (method == DIFF_SOR_CORRECT || method == DIFF_SOR_WRONG) {
         return true;
     }
-    const int last = (sim.getTime() / 6 + 1) * 6 + 1;
+    const int last = (sim.getTime() / 6 + 1) * 6;
     while (sim.getTime() < last && finite(sim.getStats())) {
         sim.solve();
     }

@@ -28,7 +28,8 @@ seeds="$fuzz/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds/state" "$seeds/params" "$fuzz/corpus/state" "$fuzz/corpus/params" \
   "$fuzz/artifacts"
-"$build/run/granuloma-run" data/default.xml --seed 1 --timesteps 13 --state-interval 6 \
+# States at steps 5, 10 and 11: one or two steps from a multiple of 6.
+"$build/run/granuloma-run" data/default.xml --seed 1 --timesteps 11 --state-interval 5 \
   --output "$seeds/state" >/dev/null
 cp data/*.xml tests/data/*.xml "$seeds/params/"
 cp tests/data/fuzz/state/* "$seeds/state/" 2>/dev/null || true
@@ -38,7 +39,11 @@ status=0
 for target in state params; do
   echo "== ${target}fuzz for $seconds s"
   log="$fuzz/${target}fuzz.log"
+  # Inputs as long as the longest seed: a saved state is over a megabyte, and
+  # a truncated one never reaches the steps.
+  longest=$(find "$seeds/$target" -type f -printf '%s\n' | sort -n | tail -1)
   if ! "$fuzz/fuzz/${target}fuzz" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+      -max_len="$((longest > 4096 ? longest : 4096))" \
       -print_final_stats=1 -artifact_prefix="$fuzz/artifacts/${target}-" \
       "$fuzz/corpus/$target" "$seeds/$target" >"$log" 2>&1; then
     status=1
