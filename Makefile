@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run plot scenarios bench clean
+.PHONY: all deps configure build test run plot scenarios bench fuzz clean
 
 all: build
 
@@ -42,6 +42,13 @@ plot: deps
 # runs at a time; takes about half an hour, so it is not part of make test.
 scenarios: build
 	@./scripts/scenarios.sh $(BUILD_DIR)/run/granuloma-run data
+
+# Each libFuzzer target (the saved-state reader with a few steps, the
+# parameter-file reader) for FUZZ_TIME seconds, one after the other; builds
+# with clang in build-fuzz/ and seeds from files the runner writes.
+FUZZ_TIME ?= 600
+fuzz: build
+	@./scripts/fuzz.sh $(BUILD_DIR) build-fuzz $(FUZZ_TIME)
 
 bench: build
 	@./$(BUILD_DIR)/bench/step_bench

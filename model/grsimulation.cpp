@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -883,11 +885,21 @@ bool GrSimulation::readState(std::istream& in, Rand* pRand) {
     if (!Serialization::readHeader(in, _ClassName)) {
         return false;
     }
-    std::string stamp;
+    // The format stamp is read and not compared.
+    Serialization::readToken(in);
     int method = -1;
-    in >> stamp >> _time >> _areaThreshold >> _cellDensityThreshold >> method;
+    in >> _time >> _areaThreshold >> _cellDensityThreshold >> method;
     if (in && (method < DIFF_FTCS || method > DIFF_FTCS_SWAP)) {
         reportFault("unknown diffusion method " + std::to_string(method) + ".");
+        return false;
+    }
+    // A run goes on from the saved time up to the last step a run can reach.
+    if (in && !Serialization::checkRange(_ClassName, "_time", _time, 0, Params::_MAX_TIME)) {
+        return false;
+    }
+    if (in && !(std::isfinite(_areaThreshold) && std::isfinite(_cellDensityThreshold))) {
+        reportFault("a threshold is not finite (" + std::to_string(_areaThreshold) + ", " +
+                    std::to_string(_cellDensityThreshold) + ").");
         return false;
     }
     if (in) {
@@ -899,8 +911,104 @@ bool GrSimulation::readState(std::istream& in, Rand* pRand) {
     return grid.deserialize(in) && readAgents(in, _macList, grid, "macrophage") &&
            readAgents(in, _mgList, grid, "microglial") && readAgents(in, _tgamList, grid, "Tgam") &&
            readAgents(in, _tcytList, grid, "Tcyt") && readAgents(in, _tregList, grid, "Treg") &&
-           _stats.deserialize(in) && pRand->deserialize(in) &&
+           _stats.deserialize(in) && statisticsAgree() && pRand->deserialize(in) &&
            Serialization::readFooter(in, _ClassName);
+}
+
+namespace {
+
+// Whether a saved total matches the sum of what it counts. Reals of a state
+// file may be rounded to 6 significant digits, the total as well as each
+// value summed, all of them not negative.
+bool sameTotal(double saved, double sum) {
+    return std::abs(saved - sum) <= 1e-5 * (saved + sum);
+}
+
+template <typename T, typename State>
+int countInState(const std::list<T>& list, State state) {
+    return static_cast<int>(std::count_if(list.begin(), list.end(),
+                                          [state](const T& a) { return a.getState() == state; }));
+}
+
+}  // namespace
+
+// The statistics of a state describe its own agents and grid: the engine
+// decides on them (the stop on clearance reads the totals before any step), so
+// a record that contradicts the file is refused rather than believed.
+bool GrSimulation::statisticsAgree() const {
+    const GrStat& s = _stats;
+    struct Count {
+        const char* what;
+        int saved;
+        int counted;
+    };
+    const Count counts[] = {
+        {"resting macrophages", s.getNrMacResting(), countInState(_macList, MAC_RESTING)},
+        {"infected macrophages", s.getNrMacInfected(), countInState(_macList, MAC_INFECTED)},
+        {"chronically infected macrophages", s.getNrMacCInfected(),
+         countInState(_macList, MAC_CINFECTED)},
+        {"active macrophages", s.getNrMacActive(), countInState(_macList, MAC_ACTIVE)},
+        {"ramified microglial cells", s.getNrMgRamified(), countInState(_mgList, MG_RAMIFIED)},
+        {"resting microglial cells", s.getNrMgResting(), countInState(_mgList, MG_RESTING)},
+        {"infected microglial cells", s.getNrMgInfected(), countInState(_mgList, MG_INFECTED)},
+        {"chronically infected microglial cells", s.getNrMgCInfected(),
+         countInState(_mgList, MG_CINFECTED)},
+        {"active microglial cells", s.getNrMgActive(), countInState(_mgList, MG_ACTIVE)},
+        {"active Tgam cells", s.getNrTgamActive(), countInState(_tgamList, TGAM_ACTIVE)},
+        {"down-regulated Tgam cells", s.getNrTgamDownRegulated(),
+         countInState(_tgamList, TGAM_DOWN_REGULATED)},
+        {"active Tcyt cells", s.getNrTcytActive(), countInState(_tcytList, TCYT_ACTIVE)},
+        {"down-regulated Tcyt cells", s.getNrTcytDownRegulated(),
+         countInState(_tcytList, TCYT_DOWN_REGULATED)},
+        {"resting Treg cells", s.getNrTregResting(), countInState(_tregList, TREG_RESTING)},
+    };
+    for (const Count& count : counts) {
+        if (count.saved != count.counted) {
+            reportFault("the statistics count " + std::to_string(count.saved) + " " + count.what +
+                        ", the file holds " + std::to_string(count.counted) + ".");
+            return false;
+        }
+    }
+
+    const GrGrid& grid = getGrid();
+    double extMtb = 0.0;
+    double tnf = 0.0;
+    double ccl2 = 0.0;
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            extMtb += grid.getCell(row, col).getExtMtb();
+            tnf += grid.tnf(row + 1, col + 1);
+            ccl2 += grid.ccl2(row + 1, col + 1);
+        }
+    }
+    double intMtb = 0.0;
+    for (const Mac& mac : _macList) {
+        intMtb += mac.isDead() ? 0.0 : mac.getIntMtb();
+    }
+    for (const Mg& mg : _mgList) {
+        intMtb += mg.isDead() ? 0.0 : mg.getIntMtb();
+    }
+    struct Total {
+        const char* what;
+        double saved;
+        double summed;
+    };
+    const Total totals[] = {
+        {"extracellular bacteria", s.getTotExtMtb(), extMtb},
+        {"intracellular bacteria", s.getTotIntMtb(), intMtb},
+        {"TNF", s.getTotTNF(), tnf},
+        {"CCL2", s.getTotCCL2(), ccl2},
+    };
+    for (const Total& total : totals) {
+        if (!sameTotal(total.saved, total.summed)) {
+            std::ostringstream message;
+            message << "the statistics give " << total.saved << " as the total of " << total.what
+                    << ", the file holds " << total.summed << ".";
+            reportFault(message.str());
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -931,11 +1039,14 @@ void writeWindow(std::ostream& out, const OnlineStat& stat) {
     Serialization::writeReal(out, stat.getM2());
 }
 
+// A window's sample count must leave room for the samples of the rest of a
+// run; its mean and its sum of squared deviations are finite.
 bool readWindow(std::istream& in, OnlineStat* pStat) {
     int n = -1;
     double mean = 0.0;
     double m2 = 0.0;
-    if (!(in >> n >> mean >> m2) || n < 0) {
+    if (!(in >> n >> mean >> m2) || n < 0 || n > Serialization::_MAX_COUNTER ||
+        !std::isfinite(mean) || !(m2 >= 0.0 && m2 <= Serialization::_MAX_AMOUNT)) {
         return false;
     }
     pStat->setN(n);
@@ -1091,7 +1202,18 @@ bool GrSimulation::readResume(std::istream& in, TestWindows windows[2]) {
             return false;
         }
     }
-    return Serialization::readFooter(in, _ResumeClassName);
+    return Serialization::readFooter(in, _ResumeClassName) && nothingFollows(in);
+}
+
+// The resume record is the last: text after it is no part of a state.
+bool GrSimulation::nothingFollows(std::istream& in) {
+    in >> std::ws;
+    if (in.peek() == std::char_traits<char>::eof()) {
+        return true;
+    }
+    reportFault("text after the last record, '" +
+                Serialization::excerpt(Serialization::readToken(in)) + "'.");
+    return false;
 }
 
 bool GrSimulation::deserialize(std::istream& in) {

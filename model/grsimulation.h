@@ -103,6 +103,8 @@ private:
 
     bool readState(std::istream& in, Rand* pRand);
     bool readResume(std::istream& in, TestWindows windows[2]);
+    bool statisticsAgree() const;
+    static bool nothingFollows(std::istream& in);
     void writeResume(std::ostream& out) const;
     void adopt(GrSimulation& fresh, const Rand& rand, const TestWindows windows[2]);
 

@@ -10,9 +10,11 @@
 
 #include "model/rand.h"
 #include "model/recruitmentprob.h"
+#include "params/params.h"
 #include "run/commandline.h"
 #include "run/simulation.h"
 #include "run/snapshot.h"
+#include "run/statefile.h"
 #include "run/summaryfile.h"
 
 namespace {
@@ -101,6 +103,12 @@ void printProgress(std::ostream& err, int time, int first, int limit, double sec
 int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     const CommandLine& line = _commandLine;
 
+    if (line._timeSteps > Params::_MAX_TIME) {
+        err << "The number of time steps, " << line._timeSteps << ", is above " << Params::_MAX_TIME
+            << ", the last step a run can reach." << std::endl;
+        return 1;
+    }
+
     // The model comes into being with the parameters loaded and the seed set.
     std::unique_ptr<Simulation> pOwnSimulation;
     if (!_pSimulation) {
@@ -121,9 +129,8 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         if (line._seedGiven) {
             err << "Loading a saved state, seed " << line._seed << " ignored." << std::endl;
         }
-        std::ifstream in(line._statePath);
-        if (!in) {
-            err << "Failed to open file '" << line._statePath << "'." << std::endl;
+        std::ifstream in;
+        if (!StateFile::open(line._statePath, in, err)) {
             return 1;
         }
         if (!sim.loadState(in)) {
@@ -189,6 +196,9 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     sim.unlock();
     while (!stopNow) {
         stopNow = sim.step();
+        if (!sim.getFault().empty()) {
+            break;
+        }
         const int time = sim.getTime();
         if (pSnapshot) {
             if (isTimeForAction(pngPeriod, time)) {
@@ -205,6 +215,14 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             lastProgress = clock.elapsed();
             printProgress(err, time, first, line._timeSteps, lastProgress / 1000.0);
         }
+    }
+    if (!sim.getFault().empty()) {
+        // A model that computed NaN or an infinity has no results to write.
+        if (showProgress) {
+            err << std::endl;
+        }
+        err << sim.getFault() << std::endl;
+        return 1;
     }
     sim.finish();
     if (showProgress) {
@@ -227,7 +245,8 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     }
 
     sim.lock();
-    const bool limitReached = line._timeSteps >= 0 && sim.getTime() >= line._timeSteps;
+    const bool limitReached = (line._timeSteps >= 0 && sim.getTime() >= line._timeSteps) ||
+                              sim.getTime() >= Params::_MAX_TIME;
     sim.unlock();
     const char* reason = limitReached ? "time limit reached" : "bacteria cleared";
     const char* seedOrigin = !line._statePath.empty() ? "from the saved state"

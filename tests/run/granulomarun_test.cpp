@@ -245,3 +245,80 @@ TEST(GranulomaRunTest, PicturesWithoutADisplay) {
     EXPECT_EQ(QImage((small / "000d16h40m.png").string().c_str()).size(), QSize(300, 200));
     EXPECT_TRUE(fs::exists(small / "001d01h00m.png"));
 }
+
+// A state path that is not a regular readable file is refused before anything
+// is read from it: /dev/zero would otherwise be read without end.
+TEST(GranulomaRunTest, StatePathThatIsNoRegularFileIsRefusedBeforeReading) {
+    const fs::path dir = freshDir("notregular");
+    const std::vector<std::string> paths = {dir.string(), "/dev/zero", "/dev/null",
+                                            (dir / "missing.state").string()};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const Result r = runRunner(kParams + " -l " + path);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Failed to open file '" + path + "'.\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// A file of one huge token is quoted by a short excerpt only.
+TEST(GranulomaRunTest, HugeTokenIsQuotedByAnExcerpt) {
+    const fs::path dir = freshDir("hugetoken");
+    const fs::path state = dir / "huge.state";
+    std::ofstream(state) << std::string(1 << 20, 'x');
+    const Result r = runRunner(kParams + " -l " + state.string());
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(lines(r.err).empty());
+    EXPECT_EQ(lines(r.err).at(0), "Error deserializing GrSimulation. The deserialized header, '" +
+                                      std::string(40, 'x') +
+                                      "...' does not match the expected header of "
+                                      "'GrSimulation_Start'");
+    EXPECT_LT(r.err.size(), 1000u);
+}
+
+// A diffusivity far above the stable limit is warned about at load; when the
+// field then overflows, the run stops at that step with status 1, names the
+// quantity, the step and the likely cause, and reports no result.
+TEST(GranulomaRunTest, NonFiniteFieldStopsTheRunWithStatusOne) {
+    const fs::path dir = freshDir("nonfinite");
+    std::string text = readFile(kParams);
+    const std::string from = R"(diffusivityTNF="1e-07")";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), R"(diffusivityTNF="1e-03")");
+    const fs::path params = dir / "unstable.xml";
+    std::ofstream(params) << text;
+
+    const Result r = runRunner(params.string() + " -s 1 -t 50 --csv-interval 1 -o " + dir.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> errors = lines(r.err);
+    ASSERT_EQ(errors.size(), 2u) << r.err;
+    EXPECT_EQ(errors[0].rfind("Warning: GR/@diffusivityTNF = 0.001 cm^2/s is above", 0), 0u);
+    const std::string prefix = "Stopped at step ";
+    ASSERT_EQ(errors[1].rfind(prefix, 0), 0u) << errors[1];
+    const int step = std::stoi(errors[1].substr(prefix.size()));
+    EXPECT_GE(step, 1);
+    EXPECT_LT(step, 50);
+    EXPECT_NE(errors[1].find(": the total of the TNF field is "), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("; likely cause: GR/@diffusivityTNF = 0.001 cm^2/s is above "
+                             "1.66667e-07 cm^2/s, the limit of the explicit diffusion."),
+              std::string::npos)
+        << errors[1];
+    // No statistics row of the failing step or after it.
+    const std::vector<std::string> rows = lines(readFile(dir / "seed1.csv"));
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(step));  // header and steps 1 to step - 1
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.find("nan"), std::string::npos) << row;
+        EXPECT_EQ(row.find("inf"), std::string::npos) << row;
+    }
+}
+
+// The model's time steps end at 2^26; a longer run cannot be asked for.
+TEST(GranulomaRunTest, TimeLimitBeyondTheLastStepIsRefused) {
+    const Result r = runRunner(kParams + " -t 67108865");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "The number of time steps, 67108865, is above 67108864, the last step a run can "
+              "reach.\n");
+    EXPECT_EQ(r.out, "");
+}
