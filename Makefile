@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run plot scenarios bench clean
+.PHONY: all deps configure build test run plot scenarios bench fuzz clean
 
 all: build
 
@@ -21,25 +21,34 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The main job: 200 days on the bundled parameter file, a statistics row per
-# day and a saved state every 100 days, into output/.
+# day and a saved state every 100 days, into output/. The runner's summary
+# names the seed and the files it wrote; SEED=N repeats a run.
 PARAMS ?= data/default.xml
+SEED ?=
 run: build
 	@mkdir -p output
-	@./$(BUILD_DIR)/run/granuloma-run $(PARAMS) --days 200 --csv-interval 144 \
-		--state-interval 14400 --test1 m,1,144 --output output
-	@echo "Statistics (seed<N>.csv) and saved states (DDDdHHhMMm.state) are in $(CURDIR)/output/"
+	@./$(BUILD_DIR)/run/granuloma-run $(PARAMS) $(if $(SEED),--seed $(SEED)) --days 200 \
+		--csv-interval 144 --state-interval 14400 --test1 m,1,144 --output output
 
-# A picture of the main time series of a run's statistics file.
+# A picture of the main time series of a run's statistics file; PARAMS names
+# the parameter file of the run in the title.
 CSV ?= output/seed1.csv
-PNG ?= output/seed1.png
+PNG ?= $(CSV:.csv=.png)
 plot: deps
-	@./scripts/plot-run.sh $(CSV) $(PNG)
+	@./scripts/plot-run.sh $(CSV) $(PNG) $(PARAMS)
 	@echo "Picture: $(PNG)"
 
-# The scenario check: each file of data/ with seeds 1 to 5 for 200 days; takes
-# minutes, so it is not part of make test.
+# The scenario check: each file of data/ with seeds 1 to 20 for 200 days, two
+# runs at a time; takes about half an hour, so it is not part of make test.
 scenarios: build
 	@./scripts/scenarios.sh $(BUILD_DIR)/run/granuloma-run data
+
+# Each libFuzzer target (the saved-state reader with a few steps, the
+# parameter-file reader) for FUZZ_TIME seconds, one after the other; builds
+# with clang in build-fuzz/ and seeds from files the runner writes.
+FUZZ_TIME ?= 600
+fuzz: build
+	@./scripts/fuzz.sh $(BUILD_DIR) build-fuzz $(FUZZ_TIME)
 
 bench: build
 	@./$(BUILD_DIR)/bench/step_bench

@@ -1,15 +1,21 @@
-// Cost of one time step: the bare diffusion sub-steps, the whole engine step
-// on a grown granuloma, and a naive reference of the sub-steps for comparison.
+// Cost of one time step on a grown granuloma (day 30 and day 100 of a seeded
+// run): the bare diffusion sub-steps, the reference kernel they replaced, the
+// whole engine step and a naive version of the sub-steps; at the end the
+// ratios between them, all from this one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/grdiffusion.h"
 #include "model/grsimulation.h"
+#include "model/grsubsteps.h"
 #include "model/rand.h"
 #include "model/recruitmentprob.h"
 #include "params/params.h"
@@ -17,6 +23,8 @@
 namespace {
 
 constexpr int kSubSteps = 100;
+constexpr int kStepsPerDay = 144;
+const std::vector<int> kDays = {30, 100};
 
 // The parameter file: GR_BENCH_PARAMS or the bundled default.
 void loadParams() {
@@ -33,25 +41,42 @@ void loadParams() {
     loaded = true;
 }
 
-// A seeded run advanced to the given step: a granuloma with a few hundred agents.
-GrSimulation& grownSimulation(int steps) {
+RecruitmentProb& recruitment() {
     static RecruitmentProb recruitment;
-    static GrSimulation* pSim = nullptr;
-    if (!pSim) {
-        loadParams();
-        g_Rand.setSeed(1);
-        pSim = new GrSimulation();
-        pSim->setDiffusionMethod(DIFF_FTCS_SWAP);
-        pSim->setRecruitment(&recruitment);
-        pSim->init();
-        for (int i = 0; i < steps; i++) {
-            pSim->solve();
-        }
-    }
-    return *pSim;
+    return recruitment;
 }
 
-constexpr int kGrownSteps = 144 * 30;
+// The saved state of a seeded run (seed 1) at the start of the given day;
+// the run is grown once, up to the last day of kDays.
+const std::string& savedState(int day) {
+    static std::map<int, std::string> states;
+    if (states.empty()) {
+        loadParams();
+        g_Rand.setSeed(1);
+        GrSimulation sim;
+        sim.setDiffusionMethod(DIFF_FTCS_SWAP);
+        sim.setRecruitment(&recruitment());
+        sim.init();
+        for (int d : kDays) {
+            while (sim.getTime() < d * kStepsPerDay) {
+                sim.solve();
+            }
+            std::ostringstream out;
+            sim.serialize(out);
+            states[d] = out.str();
+        }
+    }
+    return states.at(day);
+}
+
+void load(GrSimulation& sim, int day) {
+    std::istringstream in(savedState(day));
+    sim.setRecruitment(&recruitment());
+    if (!sim.deserialize(in)) {
+        std::fprintf(stderr, "cannot load the state of day %d\n", day);
+        std::exit(1);
+    }
+}
 
 void agentCounters(benchmark::State& state, const GrSimulation& sim) {
     state.counters["agents"] = static_cast<double>(
@@ -59,9 +84,58 @@ void agentCounters(benchmark::State& state, const GrSimulation& sim) {
         sim.getTcytList().size() + sim.getTregList().size());
 }
 
-// (a) The 100 diffusion sub-steps of both fields, nothing else.
-void BM_DiffusionSubSteps(benchmark::State& state) {
-    GrSimulation& sim = grownSimulation(kGrownSteps);
+// Every benchmark on both days, five times; the reports give the mean,
+// median, spread and the minimum of the five. On a machine shared with other
+// work the minimum is the figure least disturbed by it.
+void onGrownStates(benchmark::internal::Benchmark* b) {
+    b->ArgName("day");
+    for (int day : kDays) {
+        b->Arg(day);
+    }
+    b->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->DisplayAggregatesOnly(true)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+        });
+}
+
+GrSubSteps::Constants subStepConstants() {
+    const Params& p = *Params::getInstance();
+    const GrDiffusion::FieldConstants fields = GrDiffusion::fieldConstants();
+    return {fields.cTNF,
+            fields.kTNF,
+            fields.cChemokines,
+            fields.kChemokines,
+            GrDiffusion::THRESHOLD,
+            p.getParam(PARAM_GR_K_INT1),
+            4.816e12 * p.getParam(PARAM_GR_KD1)};
+}
+
+// (a) The 100 diffusion sub-steps of both fields, nothing else: the sweep of
+// the engine without cells or secretion.
+void BM_SubSteps(benchmark::State& state) {
+    GrSimulation sim;
+    load(sim, static_cast<int>(state.range(0)));
+    GrGrid grid = sim.getGrid();
+    const GrSubSteps::Constants constants = subStepConstants();
+    if (!GrSubSteps::applies(constants, grid)) {
+        state.SkipWithError("the fused sub-steps do not apply on this processor");
+        return;
+    }
+    GrSubSteps subSteps;
+    for (auto _ : state) {
+        subSteps.run(grid, kSubSteps, constants);
+        benchmark::DoNotOptimize(grid.tnfData());
+    }
+}
+BENCHMARK(BM_SubSteps)->Apply(onGrownStates);
+
+// (r) The same sub-steps with the kernel the engine used before the fused
+// sweep: GrDiffusionFTCS_Swap, one call per sub-step.
+void BM_ReferenceSubSteps(benchmark::State& state) {
+    GrSimulation sim;
+    load(sim, static_cast<int>(state.range(0)));
     GrSimulationGrid simGrid;
     simGrid.getGrid() = sim.getGrid();
     simGrid.getNextGrid() = sim.getGrid();
@@ -73,23 +147,35 @@ void BM_DiffusionSubSteps(benchmark::State& state) {
         benchmark::DoNotOptimize(simGrid.getGrid().tnfData());
     }
 }
-BENCHMARK(BM_DiffusionSubSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceSubSteps)->Apply(onGrownStates);
 
-// (b) One whole engine step on the grown granuloma.
+// (b) One whole engine step. The state is loaded again every day of steps, so
+// that the measured steps stay close to the day named.
 void BM_Solve(benchmark::State& state) {
-    GrSimulation& sim = grownSimulation(kGrownSteps);
-    for (auto _ : state) {
-        sim.solve();
-    }
+    const int day = static_cast<int>(state.range(0));
+    GrSimulation sim;
+    load(sim, day);
     agentCounters(state, sim);
+    int steps = 0;
+    for (auto _ : state) {
+        if (steps == kStepsPerDay) {
+            state.PauseTiming();
+            load(sim, day);
+            steps = 0;
+            state.ResumeTiming();
+        }
+        sim.solve();
+        steps++;
+    }
 }
-BENCHMARK(BM_Solve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Solve)->Apply(onGrownStates);
 
 // (c) The sub-steps written plainly: copy both fields every sub-step, then
 // separate passes over all 10,000 compartments for the secretion, each
 // field's diffusion and the receptor uptake.
 void BM_NaiveSubSteps(benchmark::State& state) {
-    GrSimulation& sim = grownSimulation(kGrownSteps);
+    GrSimulation sim;
+    load(sim, static_cast<int>(state.range(0)));
     const Params& p = *Params::getInstance();
     constexpr int cols = GrGrid::FIELD_COLS;
     constexpr int size = GrGrid::FIELD_SIZE;
@@ -162,8 +248,58 @@ void BM_NaiveSubSteps(benchmark::State& state) {
         benchmark::DoNotOptimize(grid.tnfData());
     }
 }
-BENCHMARK(BM_NaiveSubSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NaiveSubSteps)->Apply(onGrownStates);
+
+// The console report, then per day the ratios between the benchmarks of this
+// run (CPU time; the median when repetitions are asked for).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "min") {
+                // "BM_Solve/day:30/repeats:5_min" counts for "BM_Solve/day:30".
+                const std::string name = run.benchmark_name();
+                _times[name.substr(0, name.find("/repeats:"))] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf(
+            "\nRatios of the minimum CPU times of this run (a: BM_SubSteps, r: "
+            "BM_ReferenceSubSteps, b: BM_Solve, c: BM_NaiveSubSteps):\n");
+        for (int day : kDays) {
+            auto time = [&](const char* benchmark) {
+                const auto it = _times.find(std::string(benchmark) + "/day:" + std::to_string(day));
+                return it == _times.end() ? NAN : it->second;
+            };
+            const double a = time("BM_SubSteps");
+            const double r = time("BM_ReferenceSubSteps");
+            const double b = time("BM_Solve");
+            const double c = time("BM_NaiveSubSteps");
+            std::printf(
+                "day %3d: a %.3f ms, r %.3f ms, b %.3f ms, c %.3f ms; b / a %.2f, c / b %.2f, "
+                "r / a %.2f; 200 days at b: %.1f s\n",
+                day, a, r, b, c, b / a, c / b, r / a, b * 200 * kStepsPerDay / 1000.0);
+        }
+    }
+
+private:
+    std::map<std::string, double> _times;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

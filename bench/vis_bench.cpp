@@ -99,6 +99,22 @@ void BM_FrameAgentsAndBorder(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameAgentsAndBorder)->Unit(benchmark::kMillisecond);
 
+void BM_FrameAgents(benchmark::State& state) {
+    frame(state, {true, false, false, false, false, false});
+}
+BENCHMARK(BM_FrameAgents)->Unit(benchmark::kMillisecond);
+
+void BM_FrameBorder(benchmark::State& state) {
+    frame(state, {false, true, false, false, false, false});
+}
+BENCHMARK(BM_FrameBorder)->Unit(benchmark::kMillisecond);
+
+// A frame with nothing but the invisible quad: the cost of a frame itself.
+void BM_FrameEmpty(benchmark::State& state) {
+    frame(state, {false, false, false, false, false, false});
+}
+BENCHMARK(BM_FrameEmpty)->Unit(benchmark::kMillisecond);
+
 void BM_FrameSmoke(benchmark::State& state) {
     frame(state, {false, false, true, false, false, false});
 }

@@ -1,16 +1,18 @@
-# gr_add_test(<name> [OWN_MAIN] [WINDOWS] SOURCES <files...> LIBS <targets...>)
+# gr_add_test(<name> [OWN_MAIN] [WINDOWS] [TIMEOUT <seconds>] SOURCES <files...> LIBS <targets...>)
 # Builds one GoogleTest program and registers its tests with CTest. Tests find
 # their fixture files through GR_TEST_DATA_DIR. OWN_MAIN: the sources bring
 # their own main (for instance one that creates a Qt application object), so
 # GoogleTest's main is not linked. WINDOWS: the tests open windows and need an
 # X server; they require the fixture "xvfb" (below) and find the display it
-# started through GR_XVFB_DIR when the environment has no DISPLAY.
+# started through GR_XVFB_DIR when the environment has no DISPLAY. TIMEOUT:
+# each test fails after that many seconds, for tests whose fault would be a
+# hang.
 include(GoogleTest)
 
 set(GR_XVFB_DIR ${PROJECT_BINARY_DIR}/xvfb)
 
 function(gr_add_test name)
-    cmake_parse_arguments(ARG "OWN_MAIN;WINDOWS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN;WINDOWS" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${GR_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -20,12 +22,24 @@ function(gr_add_test name)
     else()
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
     endif()
-    if(ARG_WINDOWS)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-            PROPERTIES FIXTURES_REQUIRED xvfb ENVIRONMENT "GR_XVFB_DIR=${GR_XVFB_DIR}")
-    else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    set(properties)
+    if(ARG_TIMEOUT)
+        list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
     endif()
+    if(ARG_WINDOWS)
+        # The display's folder is compiled in: the test environment holds the
+        # sanitizer settings below, one variable per property.
+        target_compile_definitions(${name} PRIVATE GR_XVFB_DIR="${GR_XVFB_DIR}")
+        list(APPEND properties FIXTURES_REQUIRED xvfb)
+    endif()
+    if(GR_SANITIZE)
+        # A sanitizer report ends a process (a test or the runner it starts)
+        # with its own status, never with the 1 of a clean refusal. One
+        # variable per property: a list would not survive test discovery.
+        list(APPEND properties ENVIRONMENT "ASAN_OPTIONS=exitcode=86"
+             ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=set:exitcode=87:print_stacktrace=1")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # One virtual X server for all window tests of a ctest run, started only when

@@ -1,5 +1,6 @@
 #include "model/agent.h"
 
+#include <climits>
 #include <cmath>
 #include <iostream>
 
@@ -141,7 +142,13 @@ bool Agent::deserialize(std::istream& in) {
         Serialization::reportBadValue(_ClassName, "_col", col, "0 to 99");
         return false;
     }
-    if (!Serialization::readFooter(in, _ClassName)) {
+    // A birth lies at most a lifetime before the first step and not after
+    // the last; the death time is only compared with the time.
+    if (!Serialization::checkRange(_ClassName, "_birthTime", birthTime, -Params::_MAX_PERIOD,
+                                   Params::_MAX_TIME) ||
+        !Serialization::checkRange(_ClassName, "_deathTime", deathTime, -Params::_MAX_PERIOD,
+                                   INT_MAX) ||
+        !Serialization::readFooter(in, _ClassName)) {
         return false;
     }
     _birthTime = birthTime;

@@ -8,26 +8,13 @@
 #include "model/grsimulationgrid.h"
 #include "params/params.h"
 
-namespace {
-
-constexpr double kThreshold = 1e-6;
-
-struct FieldConstants {
-    double cTNF;
-    double kTNF;
-    double cChemokines;
-    double kChemokines;
-};
-
-FieldConstants fieldConstants() {
+GrDiffusion::FieldConstants GrDiffusion::fieldConstants() {
     const Params* pParams = Params::getInstance();
-    return {GrDiffusion::diffusionNumber(pParams->getParam(PARAM_GR_DIFFUSIVITY_TNF)),
+    return {diffusionNumber(pParams->getParam(PARAM_GR_DIFFUSIVITY_TNF)),
             pParams->getParam(PARAM_GR_DEG_RATE_TNF),
-            GrDiffusion::diffusionNumber(pParams->getParam(PARAM_GR_DIFFUSIVITY_CHEMOKINES)),
+            diffusionNumber(pParams->getParam(PARAM_GR_DIFFUSIVITY_CHEMOKINES)),
             pParams->getParam(PARAM_GR_DEG_RATE_CHEMOKINES)};
 }
-
-}  // namespace
 
 GrDiffusion::~GrDiffusion() = default;
 
@@ -56,7 +43,7 @@ void GrDiffusion::diffuseField(const double* __restrict source, double* __restri
     diffuseWholeField(source, destination, c, k, threshold);
 }
 
-GrDiffusionFTCS::GrDiffusionFTCS() : _threshold(kThreshold) {}
+GrDiffusionFTCS::GrDiffusionFTCS() : _threshold(THRESHOLD) {}
 
 void GrDiffusionFTCS::diffuse(GrSimulationGrid& simGrid) const {
     const FieldConstants constants = fieldConstants();
@@ -73,7 +60,7 @@ void GrDiffusionFTCS::diffuse(GrSimulationGrid& simGrid) const {
                  _threshold);
 }
 
-GrDiffusionFTCS_Swap::GrDiffusionFTCS_Swap() : _threshold(kThreshold) {}
+GrDiffusionFTCS_Swap::GrDiffusionFTCS_Swap() : _threshold(THRESHOLD) {}
 
 void GrDiffusionFTCS_Swap::diffuse(GrSimulationGrid& simGrid) const {
     const FieldConstants constants = fieldConstants();

@@ -32,6 +32,19 @@ public:
     // The explicit scheme is stable for c <= 0.25.
     static double diffusionNumber(double diffusivity) { return diffusivity * DT / DX2; }
 
+    // Values not above this vanish after a sub-step (molecules per compartment).
+    static constexpr double THRESHOLD = 1e-6;
+
+    // The diffusion numbers and the fractions kept per sub-step of both
+    // fields, from the parameters.
+    struct FieldConstants {
+        double cTNF;
+        double kTNF;
+        double cChemokines;
+        double kChemokines;
+    };
+    static FieldConstants fieldConstants();
+
     // One explicit (forward time, centred space) step of du/dt = D lap(u) on
     // the n interior elements 1..n of one padded row:
     //   v = c (north + south + west + east - 4 centre) + centre,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <sstream>
+#include <utility>
 
 #include "model/rand.h"
 #include "model/serialization.h"
@@ -134,6 +136,16 @@ bool GrGrid::deserialize(std::istream& in) {
             if (!in) {
                 Serialization::readFooter(in, _ClassName);
                 return false;
+            }
+            for (const auto& [name, amount] :
+                 {std::pair<const char*, double>{"TNF", tnf(row + 1, col + 1)},
+                  {"CCL2", ccl2(row + 1, col + 1)}}) {
+                if (!Serialization::isAmount(amount)) {
+                    std::ostringstream member;
+                    member << "the " << name << " at (" << row << "," << col << ")";
+                    Serialization::checkAmount(_ClassName, member.str(), amount);
+                    return false;
+                }
             }
             if (cell.isSource()) {
                 _sources.push_back(&cell);

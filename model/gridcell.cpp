@@ -145,9 +145,10 @@ bool GridCell::deserialize(std::istream& in) {
         {"_col", col, 0, NCOLS - 1, "0 to 99"},
         {"_source", source, 0, 1, "0 or 1"},
         {"_meninges", meninges, 0, 1, "0 or 1"},
-        {"_nrKillings", nrKillings, 0, INT_MAX, "at least 0"},
-        {"_nrRecruitments", nrRecruitments, 0, INT_MAX, "at least 0"},
-        {"_nrSecretions", nrSecretions, 0, INT_MAX, "at least 0"},
+        // Counters that grow during the rest of the run.
+        {"_nrKillings", nrKillings, 0, Serialization::_MAX_COUNTER, "0 to 1073741823"},
+        {"_nrRecruitments", nrRecruitments, 0, Serialization::_MAX_COUNTER, "0 to 1073741823"},
+        {"_nrSecretions", nrSecretions, 0, Serialization::_MAX_COUNTER, "0 to 1073741823"},
     };
     for (const Check& check : checks) {
         if (check.value < check.low || check.value > check.high) {
@@ -155,7 +156,8 @@ bool GridCell::deserialize(std::istream& in) {
             return false;
         }
     }
-    if (!Serialization::readFooter(in, _ClassName)) {
+    if (!Serialization::checkAmount(_ClassName, "_extMtb", extMtb) ||
+        !Serialization::readFooter(in, _ClassName)) {
         return false;
     }
 

@@ -1,7 +1,11 @@
 #include "model/grsimulation.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,14 +26,8 @@ namespace {
 const char* const kFormatStamp = "12022010";
 
 constexpr int kSubSteps = 100;
-// Seconds per diffusion sub-step.
-constexpr double kSubStepSeconds = 6.0;
 // Molecules per compartment of a one-molar concentration.
 constexpr double kMolarToMolecules = 4.816e12;
-// TNF receptors on a phagocyte beyond the 800 that every cell carries.
-constexpr double kPhagocyteReceptors = 1500.0;
-constexpr double kCellReceptors = 800.0;
-constexpr double kReceptorScale = 0.4;
 
 // A cell moves in a step when the time is a multiple of the period of its
 // state; a period of 0 means every step.
@@ -51,25 +49,16 @@ bool holdsPhagocyte(const GridCell& cell) {
     return false;
 }
 
-// TNF taken up in 6 s by the receptors of the cells of some compartments,
-// with T the TNF amount and K the dissociation constant in molecules per
-// compartment: a phagocyte binds kInt1 * T / (K + T) * 1500 * 6 * 0.4, then
-// every cell that is not a macrophage kInt1 * T / (K + T) * 800 * 6 * 0.4 with
-// the new T. Compiled for the processor's vector units; every clone computes
+// TNF taken up in 6 s by the receptors of the cells of some compartments
+// (takeUpTnf). Compiled for the processor's vector units; every clone computes
 // each value with the same operations in the same order.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void bindTnf(double* __restrict tnf, const double* __restrict phagocyte,
              const double* __restrict others, std::size_t n, double kInt1, double K) {
-    const double d = kSubStepSeconds;
     for (std::size_t i = 0; i < n; i++) {
-        double T = tnf[i];
-        const double afterPhagocyte =
-            T - kInt1 * (T / (K + T)) * kPhagocyteReceptors * d * kReceptorScale;
-        T = phagocyte[i] != 0.0 ? afterPhagocyte : T;
-        const double u = -kInt1 * (T / (K + T)) * kCellReceptors;
-        tnf[i] = others[i] * u * d * kReceptorScale + T;
+        tnf[i] = takeUpTnf(tnf[i], phagocyte[i] != 0.0, others[i], kInt1, K);
     }
 }
 
@@ -247,7 +236,6 @@ void GrSimulation::initAgents() {
 
 void GrSimulation::solve() {
     _time++;
-    _simGrid.getNextGrid() = _simGrid.getGrid();
     _stats.reset();
     secreteDiffuseAndBind();
     moveAgents();
@@ -295,6 +283,70 @@ void GrSimulation::secreteDiffuseAndBind() {
     }
     secreteFromCaseations(secretion);
 
+    const GrDiffusion::FieldConstants fields = GrDiffusion::fieldConstants();
+    const GrSubSteps::Constants constants = {fields.cTNF,
+                                             fields.kTNF,
+                                             fields.cChemokines,
+                                             fields.kChemokines,
+                                             GrDiffusion::THRESHOLD,
+                                             params().getParam(PARAM_GR_K_INT1),
+                                             kMolarToMolecules * params().getParam(PARAM_GR_KD1)};
+    // Both explicit methods give the same values, which the fused sweep gives
+    // too wherever it applies.
+    const DiffusionMethod method = getDiffusionMethod();
+    if ((method == DIFF_FTCS || method == DIFF_FTCS_SWAP) &&
+        GrSubSteps::applies(constants, getGrid())) {
+        fusedSubSteps(constants);
+    } else {
+        plainSubSteps(constants);
+    }
+}
+
+// The sub-steps in one sweep each (GrSubSteps). Agents secrete only into
+// their own compartment and caseum into its own, so the secretion grid holds
+// amounts only where agents stand or caseum lies: those places are read and
+// emptied, and the next grid, which no sweep reads, is not copied.
+void GrSimulation::fusedSubSteps(const GrSubSteps::Constants& constants) {
+    GrSubSteps& subSteps = _subSteps;
+    subSteps.clear();
+    double* secretedTnf = _secretionGrid.tnfData();
+    double* secretedCcl2 = _secretionGrid.ccl2Data();
+    auto takeSecretion = [&](int row, int col) {
+        const int i = (row + 1) * GrGrid::FIELD_COLS + col + 1;
+        if (secretedTnf[i] != 0.0 || secretedCcl2[i] != 0.0) {
+            subSteps.addSecretion(row, col, secretedTnf[i], secretedCcl2[i]);
+            secretedTnf[i] = 0.0;
+            secretedCcl2[i] = 0.0;
+        }
+    };
+    auto addCells = [&](const auto& list) {
+        for (const auto& agent : list) {
+            subSteps.addCell(agent.getRow(), agent.getCol(), agent.getAgentType());
+            takeSecretion(agent.getRow(), agent.getCol());
+        }
+    };
+    addCells(_macList);
+    addCells(_mgList);
+    addCells(_tgamList);
+    addCells(_tcytList);
+    addCells(_tregList);
+    for (const GridCell* pCell : getGrid().getCaseated()) {
+        takeSecretion(pCell->getRow(), pCell->getCol());
+    }
+    assert(std::all_of(secretedTnf, secretedTnf + GrGrid::FIELD_SIZE,
+                       [](double x) { return x == 0.0; }) &&
+           std::all_of(secretedCcl2, secretedCcl2 + GrGrid::FIELD_SIZE,
+                       [](double x) { return x == 0.0; }));
+    subSteps.run(getGrid(), kSubSteps, constants);
+}
+
+// The sub-steps as the parts of the step describe them: the next grid a copy
+// of the current one, then per sub-step the secretion added, the diffusion
+// method's sub-step and the uptake.
+void GrSimulation::plainSubSteps(const GrSubSteps::Constants& constants) {
+    _simGrid.getNextGrid() = _simGrid.getGrid();
+
+    GrGrid& secretion = _secretionGrid;
     std::vector<int> secreting;
     const double* secretedTnf = secretion.tnfData();
     const double* secretedCcl2 = secretion.ccl2Data();
@@ -331,8 +383,8 @@ void GrSimulation::secreteDiffuseAndBind() {
         others.push_back(b.others);
     }
 
-    const double kInt1 = params().getParam(PARAM_GR_K_INT1);
-    const double K = kMolarToMolecules * params().getParam(PARAM_GR_KD1);
+    const double kInt1 = constants.kInt1;
+    const double K = constants.K;
     std::vector<double> bound(binding.size());
     for (int step = 0; step < kSubSteps; step++) {
         GrGrid& current = getGrid();
@@ -515,8 +567,10 @@ void GrSimulation::growAndCount() {
 
     // Compartments are visited in row-major order, each grown before its cell
     // density is counted: a compartment sees its earlier neighbours (and
-    // itself) grown and its later ones not yet. Occupancy before and after
-    // growth is taken once, padded by a free border.
+    // itself) grown and its later ones not yet. So one pass grows a row just
+    // before the row above it is counted, and keeps the occupancy before and
+    // after growth of the last three rows grown (row r in slot r % 3), padded
+    // by a free border.
     constexpr int cols = NCOLS + 2;
     // Whether a count of occupied compartments reaches the cell-density
     // threshold, with the density as a compartment reads it: the count over 9
@@ -525,57 +579,83 @@ void GrSimulation::growAndCount() {
     for (int count = 0; count <= 9; count++) {
         denseEnough[count] = static_cast<float>(count) / 9.0f >= _cellDensityThreshold;
     }
-    std::vector<unsigned char> before((NROWS + 2) * cols, 0);
-    std::vector<unsigned char> after((NROWS + 2) * cols, 0);
-    for (int row = 0; row < NROWS; row++) {
+    unsigned char before[3][cols] = {};
+    unsigned char after[3][cols] = {};
+    const unsigned char outside[cols] = {};
+    auto grow = [&](int row) {
+        unsigned char* occupiedBefore = before[row % 3];
+        unsigned char* occupiedAfter = after[row % 3];
         for (int col = 0; col < NCOLS; col++) {
             GridCell& cell = grid.getCell(row, col);
-            before[(row + 1) * cols + col + 1] = cell.isOccupied();
+            occupiedBefore[col + 1] = cell.isOccupied();
             // Logistic growth towards the bound; bacteria in caseum do not
             // replicate, and where there are none, none grow.
             const double e = cell.getExtMtb();
             if (e != 0.0 && !cell.isCaseated()) {
                 cell.setExtMtb(e + growth * e * (1 - e / bound));
             }
-            after[(row + 1) * cols + col + 1] = cell.isOccupied();
+            occupiedAfter[col + 1] = cell.isOccupied();
         }
-    }
+    };
 
+    // The totals are summed in row-major order from 0, as the statistics
+    // would sum them (the step's reset left them at 0), but in registers.
+    double extMtb = 0.0;
+    double nonRepExtMtb = 0.0;
+    double extMtbMen = 0.0;
+    double tnf = 0.0;
+    double ccl2Total = 0.0;
+    double ccl5 = 0.0;
+    double cxcl9 = 0.0;
+    grow(0);
     for (int row = 0; row < NROWS; row++) {
+        if (row + 1 < NROWS) {
+            grow(row + 1);
+        }
+        // Padded indices: the compartment itself is at col + 1. The row above,
+        // the left neighbour and the compartment itself are grown; the right
+        // neighbour and the row below are not yet.
+        const unsigned char* above = row > 0 ? after[(row - 1) % 3] : outside;
+        const unsigned char* sameGrown = after[row % 3];
+        const unsigned char* sameNot = before[row % 3];
+        const unsigned char* below = row + 1 < NROWS ? before[(row + 1) % 3] : outside;
+        const double* tnfRow = grid.tnfData() + (row + 1) * GrGrid::FIELD_COLS + 1;
+        const double* ccl2Row = grid.ccl2Data() + (row + 1) * GrGrid::FIELD_COLS + 1;
         for (int col = 0; col < NCOLS; col++) {
-            GridCell& cell = grid.getCell(row, col);
+            const GridCell& cell = grid.getCell(row, col);
             const double e = cell.getExtMtb();
             if (cell.isCaseated()) {
                 _stats.incNrCaseated();
-                _stats.addTotNonRepExtMtb(e);
+                nonRepExtMtb += e;
             }
-            const double ccl2 = grid.ccl2(row + 1, col + 1);
-            _stats.addTotExtMtb(e);
-            _stats.addTotTNF(grid.tnf(row + 1, col + 1));
-            _stats.addTotCCL2(ccl2);
-            _stats.addTotCCL5(ccl2 * ccl5Ratio);
-            _stats.addTotCXCL9(ccl2 * cxcl9Ratio);
+            const double ccl2 = ccl2Row[col];
+            extMtb += e;
+            tnf += tnfRow[col];
+            ccl2Total += ccl2;
+            ccl5 += ccl2 * ccl5Ratio;
+            cxcl9 += ccl2 * cxcl9Ratio;
             if (ccl2 >= _areaThreshold) {
                 _stats.incArea();
             }
-            // Padded indices: the compartment itself is (row + 1, col + 1). The
-            // row above, the left neighbour and the compartment itself are
-            // grown; the right neighbour and the row below are not yet.
-            const unsigned char* above = &after[row * cols + col];
-            const unsigned char* sameGrown = &after[(row + 1) * cols + col];
-            const unsigned char* sameNot = &before[(row + 1) * cols + col];
-            const unsigned char* below = &before[(row + 2) * cols + col];
-            const int count = above[0] + above[1] + above[2] + sameGrown[0] + sameGrown[1] +
-                              sameNot[2] + below[0] + below[1] + below[2];
+            const int count = above[col] + above[col + 1] + above[col + 2] + sameGrown[col] +
+                              sameGrown[col + 1] + sameNot[col + 2] + below[col] + below[col + 1] +
+                              below[col + 2];
             if (denseEnough[count]) {
                 _stats.incAreaCellDensity();
             }
             if (e > 0 && cell.isMeninges()) {
-                _stats.addTotExtMtbMen(e);
+                extMtbMen += e;
                 _stats.setMeningitis(true);
             }
         }
     }
+    _stats.addTotExtMtb(extMtb);
+    _stats.addTotNonRepExtMtb(nonRepExtMtb);
+    _stats.addTotExtMtbMen(extMtbMen);
+    _stats.addTotTNF(tnf);
+    _stats.addTotCCL2(ccl2Total);
+    _stats.addTotCCL5(ccl5);
+    _stats.addTotCXCL9(cxcl9);
 }
 
 namespace {
@@ -805,11 +885,21 @@ bool GrSimulation::readState(std::istream& in, Rand* pRand) {
     if (!Serialization::readHeader(in, _ClassName)) {
         return false;
     }
-    std::string stamp;
+    // The format stamp is read and not compared.
+    Serialization::readToken(in);
     int method = -1;
-    in >> stamp >> _time >> _areaThreshold >> _cellDensityThreshold >> method;
+    in >> _time >> _areaThreshold >> _cellDensityThreshold >> method;
     if (in && (method < DIFF_FTCS || method > DIFF_FTCS_SWAP)) {
         reportFault("unknown diffusion method " + std::to_string(method) + ".");
+        return false;
+    }
+    // A run goes on from the saved time up to the last step a run can reach.
+    if (in && !Serialization::checkRange(_ClassName, "_time", _time, 0, Params::_MAX_TIME)) {
+        return false;
+    }
+    if (in && !(std::isfinite(_areaThreshold) && std::isfinite(_cellDensityThreshold))) {
+        reportFault("a threshold is not finite (" + std::to_string(_areaThreshold) + ", " +
+                    std::to_string(_cellDensityThreshold) + ").");
         return false;
     }
     if (in) {
@@ -821,8 +911,104 @@ bool GrSimulation::readState(std::istream& in, Rand* pRand) {
     return grid.deserialize(in) && readAgents(in, _macList, grid, "macrophage") &&
            readAgents(in, _mgList, grid, "microglial") && readAgents(in, _tgamList, grid, "Tgam") &&
            readAgents(in, _tcytList, grid, "Tcyt") && readAgents(in, _tregList, grid, "Treg") &&
-           _stats.deserialize(in) && pRand->deserialize(in) &&
+           _stats.deserialize(in) && statisticsAgree() && pRand->deserialize(in) &&
            Serialization::readFooter(in, _ClassName);
+}
+
+namespace {
+
+// Whether a saved total matches the sum of what it counts. Reals of a state
+// file may be rounded to 6 significant digits, the total as well as each
+// value summed, all of them not negative.
+bool sameTotal(double saved, double sum) {
+    return std::abs(saved - sum) <= 1e-5 * (saved + sum);
+}
+
+template <typename T, typename State>
+int countInState(const std::list<T>& list, State state) {
+    return static_cast<int>(std::count_if(list.begin(), list.end(),
+                                          [state](const T& a) { return a.getState() == state; }));
+}
+
+}  // namespace
+
+// The statistics of a state describe its own agents and grid: the engine
+// decides on them (the stop on clearance reads the totals before any step), so
+// a record that contradicts the file is refused rather than believed.
+bool GrSimulation::statisticsAgree() const {
+    const GrStat& s = _stats;
+    struct Count {
+        const char* what;
+        int saved;
+        int counted;
+    };
+    const Count counts[] = {
+        {"resting macrophages", s.getNrMacResting(), countInState(_macList, MAC_RESTING)},
+        {"infected macrophages", s.getNrMacInfected(), countInState(_macList, MAC_INFECTED)},
+        {"chronically infected macrophages", s.getNrMacCInfected(),
+         countInState(_macList, MAC_CINFECTED)},
+        {"active macrophages", s.getNrMacActive(), countInState(_macList, MAC_ACTIVE)},
+        {"ramified microglial cells", s.getNrMgRamified(), countInState(_mgList, MG_RAMIFIED)},
+        {"resting microglial cells", s.getNrMgResting(), countInState(_mgList, MG_RESTING)},
+        {"infected microglial cells", s.getNrMgInfected(), countInState(_mgList, MG_INFECTED)},
+        {"chronically infected microglial cells", s.getNrMgCInfected(),
+         countInState(_mgList, MG_CINFECTED)},
+        {"active microglial cells", s.getNrMgActive(), countInState(_mgList, MG_ACTIVE)},
+        {"active Tgam cells", s.getNrTgamActive(), countInState(_tgamList, TGAM_ACTIVE)},
+        {"down-regulated Tgam cells", s.getNrTgamDownRegulated(),
+         countInState(_tgamList, TGAM_DOWN_REGULATED)},
+        {"active Tcyt cells", s.getNrTcytActive(), countInState(_tcytList, TCYT_ACTIVE)},
+        {"down-regulated Tcyt cells", s.getNrTcytDownRegulated(),
+         countInState(_tcytList, TCYT_DOWN_REGULATED)},
+        {"resting Treg cells", s.getNrTregResting(), countInState(_tregList, TREG_RESTING)},
+    };
+    for (const Count& count : counts) {
+        if (count.saved != count.counted) {
+            reportFault("the statistics count " + std::to_string(count.saved) + " " + count.what +
+                        ", the file holds " + std::to_string(count.counted) + ".");
+            return false;
+        }
+    }
+
+    const GrGrid& grid = getGrid();
+    double extMtb = 0.0;
+    double tnf = 0.0;
+    double ccl2 = 0.0;
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            extMtb += grid.getCell(row, col).getExtMtb();
+            tnf += grid.tnf(row + 1, col + 1);
+            ccl2 += grid.ccl2(row + 1, col + 1);
+        }
+    }
+    double intMtb = 0.0;
+    for (const Mac& mac : _macList) {
+        intMtb += mac.isDead() ? 0.0 : mac.getIntMtb();
+    }
+    for (const Mg& mg : _mgList) {
+        intMtb += mg.isDead() ? 0.0 : mg.getIntMtb();
+    }
+    struct Total {
+        const char* what;
+        double saved;
+        double summed;
+    };
+    const Total totals[] = {
+        {"extracellular bacteria", s.getTotExtMtb(), extMtb},
+        {"intracellular bacteria", s.getTotIntMtb(), intMtb},
+        {"TNF", s.getTotTNF(), tnf},
+        {"CCL2", s.getTotCCL2(), ccl2},
+    };
+    for (const Total& total : totals) {
+        if (!sameTotal(total.saved, total.summed)) {
+            std::ostringstream message;
+            message << "the statistics give " << total.saved << " as the total of " << total.what
+                    << ", the file holds " << total.summed << ".";
+            reportFault(message.str());
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -853,11 +1039,14 @@ void writeWindow(std::ostream& out, const OnlineStat& stat) {
     Serialization::writeReal(out, stat.getM2());
 }
 
+// A window's sample count must leave room for the samples of the rest of a
+// run; its mean and its sum of squared deviations are finite.
 bool readWindow(std::istream& in, OnlineStat* pStat) {
     int n = -1;
     double mean = 0.0;
     double m2 = 0.0;
-    if (!(in >> n >> mean >> m2) || n < 0) {
+    if (!(in >> n >> mean >> m2) || n < 0 || n > Serialization::_MAX_COUNTER ||
+        !std::isfinite(mean) || !(m2 >= 0.0 && m2 <= Serialization::_MAX_AMOUNT)) {
         return false;
     }
     pStat->setN(n);
@@ -1013,7 +1202,18 @@ bool GrSimulation::readResume(std::istream& in, TestWindows windows[2]) {
             return false;
         }
     }
-    return Serialization::readFooter(in, _ResumeClassName);
+    return Serialization::readFooter(in, _ResumeClassName) && nothingFollows(in);
+}
+
+// The resume record is the last: text after it is no part of a state.
+bool GrSimulation::nothingFollows(std::istream& in) {
+    in >> std::ws;
+    if (in.peek() == std::char_traits<char>::eof()) {
+        return true;
+    }
+    reportFault("text after the last record, '" +
+                Serialization::excerpt(Serialization::readToken(in)) + "'.");
+    return false;
 }
 
 bool GrSimulation::deserialize(std::istream& in) {

@@ -7,6 +7,7 @@
 #include "model/grdiffusion.h"
 #include "model/grsimulationgrid.h"
 #include "model/grstat.h"
+#include "model/grsubsteps.h"
 #include "model/macrophage.h"
 #include "model/microglia.h"
 #include "model/tcytotoxic.h"
@@ -84,6 +85,8 @@ private:
     T* addAgent(std::list<T>& list, const T& agent);
     void initAgents();
     void secreteDiffuseAndBind();
+    void fusedSubSteps(const GrSubSteps::Constants& constants);
+    void plainSubSteps(const GrSubSteps::Constants& constants);
     void moveAgents();
     void proliferate();
     void computeNextStates();
@@ -100,6 +103,8 @@ private:
 
     bool readState(std::istream& in, Rand* pRand);
     bool readResume(std::istream& in, TestWindows windows[2]);
+    bool statisticsAgree() const;
+    static bool nothingFollows(std::istream& in);
     void writeResume(std::ostream& out) const;
     void adopt(GrSimulation& fresh, const Rand& rand, const TestWindows windows[2]);
 
@@ -119,4 +124,7 @@ private:
     // The secretion of one step; kept between steps so that a step does not
     // build a whole grid, and emptied after use.
     GrGrid _secretionGrid;
+    // The fused sub-steps with their aligned copy of the fields, kept between
+    // steps so that a step allocates nothing.
+    GrSubSteps _subSteps;
 };

@@ -106,16 +106,28 @@ struct Writer {
 // Reads the counters in the written order. A value that does not parse stops
 // the stream and the footer check reports it; a value that parses but cannot
 // be an outcome or a flag is reported here, and reading stops.
+// Counts lie within what the rest of a run can add to without overflowing,
+// totals are amounts; both are named by their place in the record (1 for the
+// first value).
 struct Reader {
     std::istream& in;
     bool valid = true;
+    int place = 0;
     void operator()(int& value) {
-        if (valid) in >> value;
+        place++;
+        if (valid && in >> value) {
+            valid = Serialization::checkRange("GrStat", "value " + std::to_string(place), value, 0,
+                                              Serialization::_MAX_COUNTER);
+        }
     }
     void operator()(double& value) {
-        if (valid) in >> value;
+        place++;
+        if (valid && in >> value) {
+            valid = Serialization::checkAmount("GrStat", "value " + std::to_string(place), value);
+        }
     }
     void operator()(GrOutcome& value) {
+        place++;
         int read = 0;
         if (!valid || !(in >> read)) return;
         if (read < GR_CONTAINMENT || read > GR_NONE) {
@@ -128,6 +140,7 @@ struct Reader {
         value = static_cast<GrOutcome>(read);
     }
     void operator()(bool& value) {
+        place++;
         int read = 0;
         if (!valid || !(in >> read)) return;
         if (read != 0 && read != 1) {

@@ -186,12 +186,9 @@ bool Mg::deserialize(std::istream& in) {
         Serialization::readFooter(in, _ClassName);
         return false;
     }
-    if (nrProliferations < 0) {
-        Serialization::reportBadValue(_ClassName, "_nrProliferations", nrProliferations,
-                                      "0 or more");
-        return false;
-    }
-    if (!Serialization::readFooter(in, _ClassName)) {
+    if (!Serialization::checkRange(_ClassName, "_nrProliferations", nrProliferations, 0,
+                                   Serialization::_MAX_COUNTER) ||
+        !Serialization::readFooter(in, _ClassName)) {
         return false;
     }
     _state = static_cast<MgState>(state);

@@ -361,7 +361,13 @@ bool Phagocyte::deserialize(std::istream& in) {
         Serialization::reportBadValue(_ClassName, "_stat1", stat1, "0 or 1");
         return false;
     }
-    if (!Serialization::readFooter(in, _ClassName)) {
+    // -1 (never) or a time step; the model adds timers to both.
+    if (!Serialization::checkAmount(_ClassName, "_intMtb", intMtb) ||
+        !Serialization::checkRange(_ClassName, "_activationTime", activationTime, -1,
+                                   Params::_MAX_TIME) ||
+        !Serialization::checkRange(_ClassName, "_deactivationTime", deactivationTime, -1,
+                                   Params::_MAX_TIME) ||
+        !Serialization::readFooter(in, _ClassName)) {
         return false;
     }
     _intMtb = intMtb;

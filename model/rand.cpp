@@ -103,7 +103,53 @@ bool Rand::deserialize(std::istream& in) {
         text << value << ' ';
     }
     std::istringstream state(text.str());
-    state >> _intEngine >> _realEngine;
+    boost::random::mt19937 intEngine;
+    boost::random::ranlux64_base_01 realEngine;
+    state >> intEngine >> realEngine;
+    if (!isLive(intEngine, realEngine)) {
+        return false;
+    }
+    _intEngine = intEngine;
+    _realEngine = realEngine;
     _seed = seed;
+    return true;
+}
+
+// Whether both engines are in states their generators reach from a seed. The
+// twister's only unreachable state is all zero, a fixed point that gives 0
+// for ever. The subtract-with-carry engine has two fixed points, all values 0
+// with carry 0 (every real draw 0, every random event fires) and all values
+// 1 - 2^-48 with carry 1 (no draw ever below one half, so a loop that waits
+// for one never ends), and the states near them that stay stuck for a long
+// time. A state a seed leads to gives both halves of [0, 1) within a few
+// draws; a thousand draws of one half only have the probability 2^-1000.
+bool Rand::isLive(const boost::random::mt19937& intEngine,
+                  const boost::random::ranlux64_base_01& realEngine) {
+    constexpr int kProbeDraws = 1000;
+    boost::random::mt19937 twister = intEngine;
+    const uint32_t first = twister();
+    bool varies = false;
+    for (int i = 1; i < kProbeDraws && !varies; i++) {
+        varies = twister() != first;
+    }
+    if (!varies) {
+        std::cerr << "Error deserializing Rand: the integer engine's state is a fixed point "
+                     "(every draw "
+                  << first << "), not a state a seed leads to." << std::endl;
+        return false;
+    }
+
+    boost::random::ranlux64_base_01 engine = realEngine;
+    bool low = false;
+    bool high = false;
+    for (int i = 0; i < kProbeDraws && !(low && high); i++) {
+        (engine() < 0.5 ? low : high) = true;
+    }
+    if (!(low && high)) {
+        std::cerr << "Error deserializing Rand: the real engine's state gives no draw "
+                  << (low ? "at or above" : "below") << " one half in " << kProbeDraws
+                  << " draws, not a state a seed leads to." << std::endl;
+        return false;
+    }
     return true;
 }

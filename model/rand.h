@@ -48,6 +48,9 @@ public:
     static const std::string _ClassName;
 
 private:
+    static bool isLive(const boost::random::mt19937& intEngine,
+                       const boost::random::ranlux64_base_01& realEngine);
+
     uint32_t _seed;
     boost::random::mt19937 _intEngine;
     boost::random::ranlux64_base_01 _realEngine;

@@ -63,14 +63,13 @@ class RegulatedTcell : public TcellKind<Kind, State> {
 
     void serializeMembers(std::ostream& out) const { out << _deactivationTime << '\n'; }
 
-    // -1 (never down-regulated) or a time step; anything below would make the
-    // elapsed time of the down-regulation overflow.
+    // -1 (never down-regulated) or a time step a run reaches; anything else
+    // would make the elapsed time of the down-regulation overflow.
     bool deserializeMembers(std::istream& in) {
         int deactivationTime = -1;
         in >> deactivationTime;
-        if (in && deactivationTime < -1) {
-            Serialization::reportBadValue(Kind::_ClassName, "_deactivationTime", deactivationTime,
-                                          "-1 or more");
+        if (in && !Serialization::checkRange(Kind::_ClassName, "_deactivationTime",
+                                             deactivationTime, -1, Params::_MAX_TIME)) {
             return false;
         }
         _deactivationTime = deactivationTime;

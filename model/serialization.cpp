@@ -1,5 +1,6 @@
 #include "model/serialization.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -27,14 +28,13 @@ bool Serialization::readFooter(std::istream& in, const std::string& className) {
 
 bool Serialization::readHeaderFooter(std::istream& in, const std::string& className,
                                      const std::string& expected, const std::string& what) {
-    std::string token;
-    in >> token;
+    const std::string token = readToken(in);
     if (token == expected) {
         return true;
     }
     std::cerr << "Error deserializing " << className << ". The deserialized " << what << ", '"
-              << token << "' does not match the expected " << what << " of '" << expected << "'"
-              << std::endl;
+              << excerpt(token) << "' does not match the expected " << what << " of '" << expected
+              << "'" << std::endl;
     std::cerr << "Check the " << className
               << " class to be sure that required members are serialized and deserialized"
               << std::endl;
@@ -68,4 +68,47 @@ void Serialization::reportBadValue(const std::string& className, const std::stri
                                    long long value, const std::string& expected) {
     std::cerr << "Error deserializing " << className << ": " << member << " is " << value
               << ", expected " << expected << std::endl;
+}
+
+bool Serialization::checkRange(const std::string& className, const std::string& member,
+                               long long value, long long low, long long high) {
+    if (value >= low && value <= high) {
+        return true;
+    }
+    reportBadValue(className, member, value, std::to_string(low) + " to " + std::to_string(high));
+    return false;
+}
+
+bool Serialization::checkAmount(const std::string& className, const std::string& member,
+                                double value) {
+    if (isAmount(value)) {
+        return true;
+    }
+    std::cerr << "Error deserializing " << className << ": " << member << " is " << value
+              << ", expected a finite amount from 0 to " << _MAX_AMOUNT << std::endl;
+    return false;
+}
+
+std::string Serialization::readToken(std::istream& in) {
+    std::string token;
+    in >> std::ws;
+    while (token.size() < _MAX_TOKEN) {
+        const int c = in.peek();
+        if (c == std::char_traits<char>::eof() || std::isspace(c)) {
+            break;
+        }
+        token.push_back(static_cast<char>(in.get()));
+    }
+    if (token.empty()) {
+        // As extraction of a string: nothing read is a failed read.
+        in.setstate(std::ios::failbit);
+    }
+    return token;
+}
+
+std::string Serialization::excerpt(const std::string& token) {
+    if (token.size() <= _MAX_EXCERPT) {
+        return token;
+    }
+    return token.substr(0, _MAX_EXCERPT) + "...";
 }

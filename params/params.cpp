@@ -2,10 +2,14 @@
 
 #include <tinyxml2.h>
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -227,6 +231,90 @@ std::string attributePath(const XMLElement* pElement, const char* attribute) {
     return std::string(pElement->Name()) + "/@" + attribute;
 }
 
+std::string attributePath(ParamNodeType node, const char* attribute) {
+    return std::string(Params::_nodeInfo[node]._name) + "/@" + attribute;
+}
+
+// An attribute's number is its whole text, blanks around it aside: a typo
+// must not turn into another value. One leading plus sign is taken, as in
+// numbers people write; hexadecimal, digit grouping and trailing text are not.
+template <typename T>
+bool parseWhole(const char* text, T* pValue) {
+    const char* first = text;
+    const char* last = text + std::char_traits<char>::length(text);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (first < last && blank(*first)) {
+        first++;
+    }
+    while (last > first && blank(last[-1])) {
+        last--;
+    }
+    if (last - first > 1 && *first == '+' && first[1] != '-') {
+        first++;
+    }
+    T value{};
+    const std::from_chars_result result = std::from_chars(first, last, value);
+    if (first == last || result.ec != std::errc() || result.ptr != last) {
+        return false;
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+    }
+    *pValue = value;
+    return true;
+}
+
+// Reads an attribute as a whole number of the type: success, no attribute,
+// or not a number of that type (an integer out of range and a real that is
+// not finite included).
+template <typename T>
+tinyxml2::XMLError queryWhole(const XMLElement* pElement, const char* name, T* pValue) {
+    const char* text = pElement->Attribute(name);
+    if (!text) {
+        return tinyxml2::XML_NO_ATTRIBUTE;
+    }
+    return parseWhole(text, pValue) ? tinyxml2::XML_SUCCESS : tinyxml2::XML_WRONG_ATTRIBUTE_TYPE;
+}
+
+// A closed or half-open interval of accepted values, written as a reader
+// expects it: "[0, 1]", "(0, 3.73e+295]".
+struct Range {
+    double low;
+    bool lowOpen;
+    double high;
+
+    bool contains(double value) const {
+        return (lowOpen ? value > low : value >= low) && value <= high;
+    }
+    std::string text(bool integral) const {
+        std::ostringstream out;
+        out << (lowOpen ? '(' : '[') << number(low, integral) << ", " << number(high, integral)
+            << ']';
+        return out.str();
+    }
+    // Integers in full, reals in default stream formatting.
+    static std::string number(double value, bool integral) {
+        std::ostringstream out;
+        if (integral) {
+            out << static_cast<long long>(value);
+        } else {
+            out << value;
+        }
+        return out.str();
+    }
+};
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+// Molecules per compartment of a one-molar concentration.
+constexpr double kMolarToMolecules = 4.816e12;
+// The larger of the two TNF uptakes of a sub-step, per unit of GR.kInt1 at
+// full occupancy: the 1500 receptors of a phagocyte, or the 800 of each of up
+// to two other cells, times 6 s, times the scale 0.4. An uptake x * T / (K + T)
+// leaves T >= 0 for every T >= 0 exactly when x <= K.
+constexpr double kUptakePerKInt1 = 2 * 800.0 * kDiffusionSubStep * 0.4;
+
 }  // namespace
 
 Params* Params::createInstance() {
@@ -401,7 +489,7 @@ bool Params::readParam(const XMLElement* pElement, ParamDoubleType param) {
     const ParamRealInfo& info = _nodeRealInfo[param];
     _realGiven[param] = true;
 
-    switch (pElement->QueryDoubleAttribute(info._name, &_realValues[param])) {
+    switch (queryWhole(pElement, info._name, &_realValues[param])) {
         case tinyxml2::XML_SUCCESS:
             break;
         case tinyxml2::XML_NO_ATTRIBUTE:
@@ -434,7 +522,7 @@ bool Params::readParam(const XMLElement* pElement, ParamIntType param) {
     const ParamIntInfo& info = _nodeIntInfo[param];
     _intGiven[param] = true;
 
-    switch (pElement->QueryIntAttribute(info._name, &_intValues[param])) {
+    switch (queryWhole(pElement, info._name, &_intValues[param])) {
         case tinyxml2::XML_SUCCESS:
             break;
         case tinyxml2::XML_NO_ATTRIBUTE:
@@ -463,7 +551,7 @@ bool Params::readParam(const XMLElement* pElement, ParamIntType param) {
 }
 
 bool Params::readParam(const XMLElement* pElement, const char* attributeName, int* pValue) {
-    switch (pElement->QueryIntAttribute(attributeName, pValue)) {
+    switch (queryWhole(pElement, attributeName, pValue)) {
         case tinyxml2::XML_SUCCESS:
             return true;
         case tinyxml2::XML_NO_ATTRIBUTE:
@@ -512,6 +600,122 @@ bool Params::checkParams() const {
     bool result = movementBonusFactorCheck(PARAM_MAC_MOVEMENT_BONUS_FACTOR, "macrophage");
     result &= movementBonusFactorCheck(PARAM_MG_MOVEMENT_BONUS_FACTOR, "microglial cell");
     result &= movementBonusFactorCheck(PARAM_TCELL_MOVEMENT_BONUS_FACTOR, "T cell");
+    result &= checkArithmetic();
+    return result;
+}
+
+// Values of the right type that the model's arithmetic cannot take: they would
+// make it compute NaN or an infinity, or overflow a time step. Each range is
+// what the formula that uses the parameter needs (listed in data/README.md).
+// Only values read from the file are checked; one that was refused already
+// has its message.
+bool Params::checkArithmetic() const {
+    const Range nonNegative{0.0, false, kLargest};
+    const Range positive{0.0, true, kLargest};
+    const Range fraction{0.0, false, 1.0};
+    // Agent lifetimes and timers are added to time steps up to _MAX_TIME.
+    const Range period{0.0, false, static_cast<double>(_MAX_PERIOD)};
+    // A birth time is drawn from [-maxAge, -2] for the initial cells and from
+    // [1, maxAge - 1] steps ago for recruited T cells: both need maxAge >= 2.
+    const Range age{2.0, false, static_cast<double>(_MAX_PERIOD)};
+
+    const std::pair<ParamDoubleType, Range> reals[] = {
+        // The diffusion number D * 6 s / 4e-6 cm^2 of a negative D makes the
+        // explicit scheme diverge; it must also be a finite number.
+        {PARAM_GR_DIFFUSIVITY_TNF, {0.0, false, kLargest / (kDiffusionSubStep / kCompartmentArea)}},
+        {PARAM_GR_DIFFUSIVITY_CHEMOKINES,
+         {0.0, false, kLargest / (kDiffusionSubStep / kCompartmentArea)}},
+        // The fraction of a field kept per sub-step: above 1 it grows without
+        // bound over 100 sub-steps a step, below 0 it flips sign.
+        {PARAM_GR_DEG_RATE_TNF, fraction},
+        {PARAM_GR_DEG_RATE_CHEMOKINES, fraction},
+        // The receptor occupancy x / (KD1 * 4.816e12 + x) is 0/0 at KD1 = 0.
+        {PARAM_GR_KD1, {0.0, true, kLargest / kMolarToMolecules}},
+        // Negative secretion empties a compartment below 0, where the
+        // occupancy's denominator can reach 0.
+        {PARAM_TGAM_D_TNF, nonNegative},
+        {PARAM_TCYT_D_TNF, nonNegative},
+        {PARAM_MAC_D_CCL2, nonNegative},
+        {PARAM_MAC_D_CCL5, nonNegative},
+        {PARAM_MAC_D_CXCL9, nonNegative},
+        {PARAM_MAC_D_TNF, nonNegative},
+        {PARAM_MG_D_CCL2, nonNegative},
+        {PARAM_MG_D_CCL5, nonNegative},
+        {PARAM_MG_D_CXCL9, nonNegative},
+        {PARAM_MG_D_TNF, nonNegative},
+        // Taking up a negative number of bacteria makes negative bacteria.
+        {PARAM_MAC_NR_EXT_MTB_UPTAKE_REST, nonNegative},
+        {PARAM_MAC_NR_EXT_MTB_UPTAKE_ACT, nonNegative},
+        {PARAM_MG_NR_EXT_MTB_UPTAKE_REST, nonNegative},
+        {PARAM_MG_NR_EXT_MTB_UPTAKE_ACT, nonNegative},
+        {PARAM_MTB_GROWTH_RATE_INT_MTB, nonNegative},
+        // Extracellular growth e + (r - 1) e (1 - e / bound): for r in [0, 4]
+        // it keeps e within [0, bound * r / (r - 1)] (within [0, bound] for
+        // r <= 1); beyond, e turns negative and runs to minus infinity.
+        {PARAM_MTB_GROWTH_RATE_EXT_MTB, {0.0, false, 4.0}},
+        {PARAM_MTB_GROWTH_EXT_MTB_BOUND, positive},
+    };
+    const std::pair<ParamIntType, Range> ints[] = {
+        {PARAM_MAC_MAX_AGE, age},          {PARAM_MG_MAX_AGE, age},
+        {PARAM_TCELL_MAX_AGE, age},        {PARAM_MAC_MAX_AGE_ACT, period},
+        {PARAM_MG_MAX_AGE_ACT, period},    {PARAM_MAC_MAX_TIME_REG, period},
+        {PARAM_MG_MAX_TIME_REG, period},   {PARAM_TGAM_MAX_TIME_REG, period},
+        {PARAM_TCYT_MAX_TIME_REG, period}, {PARAM_MG_MAX_TIME_NON_PROLIFERATING, period},
+    };
+
+    bool result = true;
+    auto check = [&result](const std::string& path, double value, const Range& range,
+                           bool integral) {
+        if (range.contains(value)) {
+            return true;
+        }
+        std::ostringstream message;
+        message << "Value of attribute '" << path << "' is " << Range::number(value, integral)
+                << ", outside the accepted range " << range.text(integral);
+        report(message.str());
+        result = false;
+        return false;
+    };
+    bool kd1Valid = false;
+    for (const auto& [param, range] : reals) {
+        if (_realGiven[param]) {
+            const ParamRealInfo& info = _nodeRealInfo[param];
+            const bool valid =
+                check(attributePath(info._node, info._name), _realValues[param], range, false);
+            kd1Valid |= param == PARAM_GR_KD1 && valid;
+        }
+    }
+    // TNF uptake in a sub-step must not take more than the compartment holds.
+    if (_realGiven[PARAM_GR_K_INT1] && kd1Valid) {
+        const double limit = _realValues[PARAM_GR_KD1] * kMolarToMolecules / kUptakePerKInt1;
+        check("GR/@kInt1", _realValues[PARAM_GR_K_INT1], {0.0, false, limit}, false);
+    }
+    for (const auto& [param, range] : ints) {
+        if (_intGiven[param]) {
+            const ParamIntInfo& info = _nodeIntInfo[param];
+            check(attributePath(info._node, info._name), _intValues[param], range, true);
+        }
+    }
+
+    // A derived recruitment weight divides by a secretion rate.
+    const std::pair<ParamDoubleType, ParamDoubleType> weights[] = {
+        {PARAM_GR_EFFECT_REC_CCL2, PARAM_MAC_D_CCL2},
+        {PARAM_GR_EFFECT_REC_CCL5, PARAM_MAC_D_CCL5},
+        {PARAM_GR_EFFECT_REC_CXCL9, PARAM_MAC_D_CXCL9},
+    };
+    for (const auto& [weight, divisor] : weights) {
+        if (_realGiven[weight] || std::isfinite(_realValues[weight]) ||
+            !_realGiven[PARAM_MAC_D_TNF] || !_realGiven[divisor]) {
+            continue;
+        }
+        std::ostringstream message;
+        message << "Value of attribute 'GR/@" << _nodeRealInfo[weight]._name << "', derived as "
+                << "Mac/@dTNF / Mac/@" << _nodeRealInfo[divisor]._name << " = "
+                << _realValues[PARAM_MAC_D_TNF] << " / " << _realValues[divisor]
+                << ", is not finite: give it in the file";
+        report(message.str());
+        result = false;
+    }
     return result;
 }
 

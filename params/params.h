@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bitset>
+#include <climits>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -72,6 +73,13 @@ public:
     // Writes the file's text to a stream (what save writes).
     void save(std::ostream& out) const;
 
+    // Sets one parameter, named "GROUP.attribute" as in the file, from its text,
+    // with the checks and messages a parameter file applies to that attribute,
+    // then derives the values as after a load. Position lists cannot be set this
+    // way. A refused value is reported on standard error and leaves every value
+    // and given-bit as it was.
+    bool setParam(const std::string& name, const std::string& value);
+
     // Whether the last load took a valid value for the parameter from the file.
     // The largest diffusivity (cm^2/s) the explicit diffusion scheme takes
     // without oscillating.
@@ -85,6 +93,12 @@ public:
     const ParamValueItem* getItem(ParamDoubleType param) const { return _realItems[param]; }
     const ParamValueItem* getItem(ParamIntType param) const { return _intItems[param]; }
     const ParamValueItem* getItem(ParamPosSequenceType param) const { return _posItems[param]; }
+
+    // The last time step a run can reach (2^26 steps of 10 minutes, about
+    // 1270 years), and the longest agent lifetime or timer the model adds to
+    // a time step without overflowing an int.
+    static constexpr int _MAX_TIME = 1 << 26;
+    static constexpr int _MAX_PERIOD = INT_MAX - _MAX_TIME;
 
     static const ParamNodeInfo _nodeInfo[PARAM_NODE_COUNT];
     static const ParamRealInfo _nodeRealInfo[PARAM_DOUBLE_COUNT];
@@ -104,6 +118,7 @@ protected:
 
     bool readParam(const tinyxml2::XMLElement* pElement, const char* attributeName, int* pValue);
     bool movementBonusFactorCheck(ParamDoubleType param, const std::string& who) const;
+    bool checkArithmetic() const;
     // Warns, without refusing the file, when a diffusivity is beyond what the
     // explicit scheme with 6-second sub-steps can take.
     void warnUnstableDiffusion(ParamDoubleType param) const;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -9,9 +10,12 @@
 
 #include "model/rand.h"
 #include "model/recruitmentprob.h"
+#include "params/params.h"
 #include "run/commandline.h"
 #include "run/simulation.h"
 #include "run/snapshot.h"
+#include "run/statefile.h"
+#include "run/summaryfile.h"
 
 namespace {
 
@@ -20,11 +24,41 @@ const char* outcomeLabel(GrOutcome outcome) {
     return label.empty() ? "-" : label.c_str();
 }
 
-void printSummary(std::ostream& out, const Simulation& sim, const char* reason) {
+// The files a run wrote, for its summary: a user repeats or plots a run by
+// these names.
+struct WrittenFiles {
+    QString csv;
+    QStringList states;
+};
+
+void printFiles(std::ostream& out, const WrittenFiles& files) {
+    if (!files.csv.isEmpty()) {
+        out << "Statistics file: " << QDir::cleanPath(files.csv).toStdString() << "\n";
+    }
+    const qsizetype n = files.states.size();
+    if (n == 0) {
+        return;
+    }
+    // A short run may save a state at every step: name a few, count the rest.
+    const qsizetype shown = 5;
+    out << "State files (" << n << "):";
+    for (qsizetype i = 0; i < n; i++) {
+        if (n > shown && i == shown - 1) {
+            out << " ... " << QDir::cleanPath(files.states.last()).toStdString();
+            break;
+        }
+        out << " " << QDir::cleanPath(files.states[i]).toStdString();
+    }
+    out << "\n";
+}
+
+void printSummary(std::ostream& out, const Simulation& sim, const char* reason,
+                  const char* seedOrigin, const WrittenFiles& files) {
     const GrStat& s = sim.getStats();
     out << "Stopped: " << reason << "\n"
         << "Final step: " << sim.getTime() << " ("
         << Snapshot::timeText(sim.getTime()).toStdString() << ")\n"
+        << "Seed: " << g_Rand.getSeed() << " (" << seedOrigin << ")\n"
         << "Bacteria: " << s.getTotExtMtb() << " extracellular, " << s.getTotIntMtb()
         << " intracellular\n"
         << "Macrophages: " << s.getNrMac() << " (resting " << s.getNrMacResting() << ", infected "
@@ -40,7 +74,17 @@ void printSummary(std::ostream& out, const Simulation& sim, const char* reason) 
         << "Granuloma area: " << s.getArea() << " compartments, caseated " << s.getNrCaseated()
         << "\n"
         << "Outcome (1): " << outcomeLabel(s.getOutcome(0))
-        << "\nOutcome (2): " << outcomeLabel(s.getOutcome(1)) << std::endl;
+        << "\nOutcome (2): " << outcomeLabel(s.getOutcome(1)) << "\n";
+    printFiles(out, files);
+    out << std::flush;
+}
+
+// How long the steps and the files of this run took, so that runs on
+// different machines or builds can be compared.
+void printTiming(std::ostream& out, int steps, double seconds) {
+    out << "Wall time: " << std::fixed << std::setprecision(2) << seconds << " s, "
+        << std::setprecision(0) << (seconds > 0 ? steps / seconds : 0.0) << " steps per second ("
+        << steps << " steps)" << std::defaultfloat << std::endl;
 }
 
 // One line of progress, rewritten in place.
@@ -58,6 +102,12 @@ void printProgress(std::ostream& err, int time, int first, int limit, double sec
 
 int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     const CommandLine& line = _commandLine;
+
+    if (line._timeSteps > Params::_MAX_TIME) {
+        err << "The number of time steps, " << line._timeSteps << ", is above " << Params::_MAX_TIME
+            << ", the last step a run can reach." << std::endl;
+        return 1;
+    }
 
     // The model comes into being with the parameters loaded and the seed set.
     std::unique_ptr<Simulation> pOwnSimulation;
@@ -79,9 +129,8 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         if (line._seedGiven) {
             err << "Loading a saved state, seed " << line._seed << " ignored." << std::endl;
         }
-        std::ifstream in(line._statePath);
-        if (!in) {
-            err << "Failed to open file '" << line._statePath << "'." << std::endl;
+        std::ifstream in;
+        if (!StateFile::open(line._statePath, in, err)) {
             return 1;
         }
         if (!sim.loadState(in)) {
@@ -90,18 +139,52 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         }
     }
 
+    // Opened before the run, so that a summary that cannot be written ends the
+    // run at once instead of after its days.
+    SummaryFile summary;
+    if (!line._summaryFile.empty() && !summary.open(line._summaryFile)) {
+        err << "Failed to open/create file '" << line._summaryFile << "' for writing." << std::endl;
+        return 1;
+    }
+
     std::unique_ptr<Snapshot> pSnapshot;
+    WrittenFiles files;
     if (line._outputGiven) {
         const QString dir = QString::fromStdString(line._outputDir) + QDir::separator();
         // The statistics file is "seed<seed>.csv" in the output directory.
-        const QString csv = line._csvInterval != 0 ? dir + QDir::separator() + "seed" +
-                                                         QString::number(g_Rand.getSeed()) + ".csv"
-                                                   : QString();
-        pSnapshot = std::make_unique<Snapshot>(dir, csv);
+        if (line._csvInterval != 0) {
+            files.csv = dir + "seed" + QString::number(g_Rand.getSeed()) + ".csv";
+        }
+        pSnapshot = std::make_unique<Snapshot>(dir, files.csv);
     }
     const int csvPeriod = std::max(0, line._csvInterval);
     const int statePeriod = std::max(0, line._stateInterval);
     const int pngPeriod = _takePicture ? std::max(0, line._pngInterval) : 0;
+    // The last step that got a statistics row, a state file and a picture: the
+    // end of a run may fall on a periodic step, and a table must not repeat a
+    // time.
+    int lastRow = -1;
+    int lastState = -1;
+    int lastPicture = -1;
+    auto writeRow = [&](int time) {
+        if (time != lastRow) {
+            pSnapshot->takeSnapshot(time, sim.getStats());
+            lastRow = time;
+        }
+    };
+    auto writeState = [&](int time) {
+        if (time != lastState) {
+            pSnapshot->takeStateSnapshot(time, sim);
+            files.states << pSnapshot->stateFilePath(time);
+            lastState = time;
+        }
+    };
+    auto writePicture = [&](int time) {
+        if (time != lastPicture) {
+            pSnapshot->takePicture(time, _takePicture(), QString());
+            lastPicture = time;
+        }
+    };
 
     QElapsedTimer clock;
     clock.start();
@@ -113,22 +196,33 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     sim.unlock();
     while (!stopNow) {
         stopNow = sim.step();
+        if (!sim.getFault().empty()) {
+            break;
+        }
         const int time = sim.getTime();
         if (pSnapshot) {
             if (isTimeForAction(pngPeriod, time)) {
-                pSnapshot->takePicture(time, _takePicture(), QString());
+                writePicture(time);
             }
             if (isTimeForAction(csvPeriod, time)) {
-                pSnapshot->takeSnapshot(time, sim.getStats());
+                writeRow(time);
             }
             if (isTimeForAction(statePeriod, time)) {
-                pSnapshot->takeStateSnapshot(time, sim);
+                writeState(time);
             }
         }
         if (showProgress && clock.elapsed() - lastProgress >= 500) {
             lastProgress = clock.elapsed();
             printProgress(err, time, first, line._timeSteps, lastProgress / 1000.0);
         }
+    }
+    if (!sim.getFault().empty()) {
+        // A model that computed NaN or an infinity has no results to write.
+        if (showProgress) {
+            err << std::endl;
+        }
+        err << sim.getFault() << std::endl;
+        return 1;
     }
     sim.finish();
     if (showProgress) {
@@ -140,19 +234,32 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     if (pSnapshot) {
         const int time = sim.getTime();
         if (pngPeriod != 0) {
-            pSnapshot->takePicture(time, _takePicture(), QString());
+            writePicture(time);
         }
         if (line._csvInterval != 0) {
-            pSnapshot->takeSnapshot(time, sim.getStats());
+            writeRow(time);
         }
         if (line._stateInterval != 0) {
-            pSnapshot->takeStateSnapshot(time, sim);
+            writeState(time);
         }
     }
 
     sim.lock();
-    const bool limitReached = line._timeSteps >= 0 && sim.getTime() >= line._timeSteps;
+    const bool limitReached = (line._timeSteps >= 0 && sim.getTime() >= line._timeSteps) ||
+                              sim.getTime() >= Params::_MAX_TIME;
     sim.unlock();
-    printSummary(out, sim, limitReached ? "time limit reached" : "bacteria cleared");
+    const char* reason = limitReached ? "time limit reached" : "bacteria cleared";
+    const char* seedOrigin = !line._statePath.empty() ? "from the saved state"
+                             : line._seedGiven        ? "given"
+                                                      : "from the clock";
+    printSummary(out, sim, reason, seedOrigin, files);
+    printTiming(out, sim.getTime() - first, clock.nsecsElapsed() / 1e9);
+    // A sweep counts a run as done by its exit status, so a lost row must fail.
+    if (!line._summaryFile.empty() &&
+        !summary.append(SummaryFile::row(line._inputFile, line._sets, g_Rand.getSeed(), reason,
+                                         sim.getTime(), sim.getStats()))) {
+        err << "Failed to append the summary to '" << line._summaryFile << "'." << std::endl;
+        return 1;
+    }
     return 0;
 }

@@ -84,6 +84,12 @@ void CommandLine::describe(po::options_description* pDescription) {
             "Load a saved state, save a graphic snapshot and quit.\nArgument is the saved state "
             "to load.");
     }
+    add("set", po::value<std::vector<std::string>>(&_sets),
+        "Override a parameter of the parameter file: GROUP.attribute=VALUE (repeatable)");
+    if (!desktop) {
+        add("summary", po::value<std::string>(&_summaryFile),
+            "Append one CSV row with the run's summary to this file");
+    }
     add("version,v", "Version number");
 }
 
@@ -141,6 +147,9 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     }
 
     if (!Params::getInstance()->load(_inputFile.c_str())) {
+        return 1;
+    }
+    if (!applySets(err)) {
         return 1;
     }
 
@@ -212,4 +221,22 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         }
     }
     return -1;
+}
+
+// Every override is tried, so that one command line reports all its faults, as
+// a parameter file does.
+bool CommandLine::applySets(std::ostream& err) const {
+    bool result = true;
+    for (const std::string& assignment : _sets) {
+        const std::string::size_type equals = assignment.find('=');
+        if (equals == std::string::npos) {
+            err << "Expected GROUP.attribute=VALUE after --set, not '" << assignment << "'"
+                << std::endl;
+            result = false;
+            continue;
+        }
+        result &= Params::getInstance()->setParam(assignment.substr(0, equals),
+                                                  assignment.substr(equals + 1));
+    }
+    return result;
 }

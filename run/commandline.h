@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "model/ttest.h"
 
@@ -64,6 +65,10 @@ public:
     std::string _granulomaDataSet;
     int _dataSetIndex = -1;
     std::string _statePath;  // load-state or snapshot
+    // Parameter overrides, GROUP.attribute=VALUE, applied in order after the
+    // parameter file.
+    std::vector<std::string> _sets;
+    std::string _summaryFile;  // headless: the CSV that takes the run's summary row
 
     bool _seedGiven = false;
     bool _snapshotGiven = false;
@@ -73,6 +78,7 @@ public:
 
 private:
     void describe(boost::program_options::options_description* pDescription);
+    bool applySets(std::ostream& err) const;
     int check(const boost::program_options::variables_map& vm, const std::string& programName,
               const boost::program_options::options_description& description, std::ostream& out,
               std::ostream& err);

@@ -7,6 +7,7 @@
 #include "model/grsimulation.h"
 #include "params/params.h"
 #include "run/gridmap.h"
+#include "run/statefile.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -16,9 +17,8 @@ int main(int argc, char** argv) {
     if (!Params::getInstance()->load(argv[1])) {
         return 1;
     }
-    std::ifstream in(argv[2]);
-    if (!in) {
-        std::cerr << "Failed to open file '" << argv[2] << "'." << std::endl;
+    std::ifstream in;
+    if (!StateFile::open(argv[2], in, std::cerr)) {
         return 1;
     }
     GrSimulation sim;

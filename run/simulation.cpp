@@ -1,8 +1,12 @@
 #include "run/simulation.h"
 
 #include <QMutexLocker>
+#include <cmath>
 #include <ostream>
 #include <unordered_map>
+#include <sstream>
+
+#include "params/params.h"
 
 namespace {
 
@@ -26,7 +30,7 @@ Simulation::Simulation()
 Simulation::~Simulation() = default;
 
 bool Simulation::stopCondition() const {
-    if (_timeLimit >= 0 && _time >= _timeLimit) {
+    if ((_timeLimit >= 0 && _time >= _timeLimit) || _time >= Params::_MAX_TIME) {
         return true;
     }
     if (!_mtbClearance) {
@@ -131,16 +135,59 @@ void Simulation::run() {
 bool Simulation::step() {
     _modelMutex.lock();
     _sim.solve();
+    std::string fault = findFault(_sim);
     _modelMutex.unlock();
 
     QMutexLocker locker(&_mutex);
+    _fault = std::move(fault);
     update();
     for (int period : _holdPeriods) {
         if (period > 0 && _time % period == 0) {
             _awaitingRelease = true;
         }
     }
-    return _stopFlag || stopCondition();
+    return _stopFlag || !_fault.empty() || stopCondition();
+}
+
+// The totals of a step sum every compartment and every phagocyte, so a NaN
+// or an infinity anywhere in a field or among the bacteria shows in them.
+std::string Simulation::findFault(const GrSimulation& sim) {
+    const GrStat& stats = sim.getStats();
+    const Params* p = Params::getInstance();
+    struct Quantity {
+        const char* what;
+        double total;
+        ParamDoubleType diffusivity;  // fields only
+    };
+    const Quantity quantities[] = {
+        {"the TNF field", stats.getTotTNF(), PARAM_GR_DIFFUSIVITY_TNF},
+        {"the chemokine field", stats.getTotCCL2(), PARAM_GR_DIFFUSIVITY_CHEMOKINES},
+        {"the extracellular bacteria", stats.getTotExtMtb(), PARAM_DOUBLE_COUNT},
+        {"the intracellular bacteria", stats.getTotIntMtb(), PARAM_DOUBLE_COUNT},
+    };
+    for (const Quantity& q : quantities) {
+        if (std::isfinite(q.total)) {
+            continue;
+        }
+        std::ostringstream message;
+        message << "Stopped at step " << sim.getTime() << ": the total of " << q.what << " is "
+                << q.total << "; likely cause: ";
+        if (q.diffusivity == PARAM_DOUBLE_COUNT) {
+            message << "Mtb growth (growthRateExtMtb " << p->getParam(PARAM_MTB_GROWTH_RATE_EXT_MTB)
+                    << ", growthRateIntMtb " << p->getParam(PARAM_MTB_GROWTH_RATE_INT_MTB)
+                    << ", growthExtMtbBound " << p->getParam(PARAM_MTB_GROWTH_EXT_MTB_BOUND)
+                    << ") faster than the phagocytes can hold it.";
+        } else if (p->getParam(q.diffusivity) > Params::maxStableDiffusivity()) {
+            message << "GR/@" << Params::_nodeRealInfo[q.diffusivity]._name << " = "
+                    << p->getParam(q.diffusivity) << " cm^2/s is above "
+                    << Params::maxStableDiffusivity()
+                    << " cm^2/s, the limit of the explicit diffusion.";
+        } else {
+            message << "secretion rates too large for the field.";
+        }
+        return message.str();
+    }
+    return std::string();
 }
 
 bool Simulation::waitUntilTaken() {

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <list>
 #include <vector>
+#include <string>
 
 #include "model/grgrid.h"
 #include "model/grsimulation.h"
@@ -46,6 +47,10 @@ public:
     const std::list<Tcyt>& getTcytList() const { return _tcytList; }
     const std::list<Treg>& getTregList() const { return _tregList; }
     bool getModified() const { return _modified; }
+    // Why the run had to stop: a field or a bacterial total that is no longer
+    // finite, named with the step and the likely cause. Empty while the model
+    // is sound.
+    const std::string& getFault() const { return _fault; }
     void setModified(bool modified) { _modified = modified; }
     void setDelay(int delay) { _delay = delay; }
     void setTimeLimit(int timeLimit) { _timeLimit = timeLimit; }
@@ -86,6 +91,7 @@ protected:
 private:
     // Points the compartments of the visible grid at the visible agents.
     void rebindAgents();
+    static std::string findFault(const GrSimulation& sim);
 
     mutable QRecursiveMutex _mutex;
     mutable QRecursiveMutex _modelMutex;
@@ -105,4 +111,5 @@ private:
     bool _mtbClearance;
     std::vector<int> _holdPeriods;
     bool _awaitingRelease = false;
+    std::string _fault;
 };

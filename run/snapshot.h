@@ -30,6 +30,8 @@ public:
     // "006d22h40m" for step 1000: days, hours and minutes of 10-minute steps.
     static QString timeText(int time);
     static QString stateFileName(int time);
+    // Where takeStateSnapshot writes the state of this step.
+    QString stateFilePath(int time) const { return filePath(stateFileName(time)); }
     static QString pictureFileName(int time, int slice, const QString& prefix);
 
     static const char* const _CSV_COLUMNS[];

@@ -18,6 +18,7 @@ PACKAGES=(
   libgl-dev
   libglu1-mesa-dev
   libegl-dev
+  libopengl-dev
   libgl1-mesa-dri
   libqt6opengl6-dev
   xvfb
@@ -25,6 +26,10 @@ PACKAGES=(
   xauth
   fonts-dejavu-core
   gnuplot-nox
+  python3
+  parallel
+  slurm-wlm
+  munge
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 #include "vis/scalaragentgrid.h"
 
 namespace {
@@ -20,15 +22,7 @@ AgentsVisualization::AgentsVisualization(int size, const ScalarAgentGrid* pAgent
 void AgentsVisualization::drawGrid() const {
     glColor4f(0.1f, 0.1f, 0.1f, _alpha);
     glLineWidth(0.2f);
-    glBegin(GL_LINES);
-    for (int i = 0; i <= _size; i++) {
-        const float at = static_cast<float>(i) * _cellWidth;
-        glVertex3f(at, 0.0f, _gridHeight);
-        glVertex3f(at, 99.0f, _gridHeight);
-        glVertex3f(0.0f, at, _gridHeight);
-        glVertex3f(99.0f, at, _gridHeight);
-    }
-    glEnd();
+    drawGridLines(_size + 1, _cellWidth, _gridHeight);
     glLineWidth(1.0f);
 }
 
@@ -56,6 +50,17 @@ void AgentsVisualization::visualize(bool blend, const Simulation*, const ColorMa
         return;
     }
 
+    // Two batches, the lines (meninges, caseum) and then the fills: one
+    // primitive run each instead of one per compartment, which software
+    // rendering pays for dearly. Lines and fills of different compartments
+    // meet only on shared edges.
+    std::vector<float> lines;  // x, y, r, g, b, a per vertex
+    std::vector<float> fills;
+    const auto vertex = [](std::vector<float>& to, float x, float y, const float* rgba) {
+        to.insert(to.end(), {x, y, rgba[0], rgba[1], rgba[2], rgba[3]});
+    };
+    const float meninges[4] = {0.9f, 0.9f, 0.9f, 0.5f * _alpha};
+    const float caseum[4] = {1.0f, 1.0f, 1.0f, _alpha};
     for (int row = 0; row < _size; row++) {
         for (int col = 0; col < _size; col++) {
             const Item& item = _pAgentGrid->item(row, col);
@@ -63,13 +68,10 @@ void AgentsVisualization::visualize(bool blend, const Simulation*, const ColorMa
             const float y0 = row * h, y1 = (row + 1) * h;
 
             if (item.hasBit(Item::BIT_MENINGES) && _drawMeninges) {
-                glColor4f(0.9f, 0.9f, 0.9f, 0.5f * _alpha);
-                glBegin(GL_LINES);
-                glVertex3f(x0, y0, 0.0f);
-                glVertex3f(x1, y0 + h / 2, 0.0f);
-                glVertex3f(x1, y0 + h / 2, 0.0f);
-                glVertex3f(x0, y1, 0.0f);
-                glEnd();
+                vertex(lines, x0, y0, meninges);
+                vertex(lines, x1, y0 + h / 2, meninges);
+                vertex(lines, x1, y0 + h / 2, meninges);
+                vertex(lines, x0, y1, meninges);
             }
 
             bool fill = true;
@@ -84,13 +86,10 @@ void AgentsVisualization::visualize(bool blend, const Simulation*, const ColorMa
                 color = {0.8f, 0.8f, 0.8f};
             } else if (item.hasBit(Item::BIT_CASEATED) && _drawCaseation) {
                 // Caseum is a white cross from corner to corner, never a fill.
-                glColor4f(1.0f, 1.0f, 1.0f, _alpha);
-                glBegin(GL_LINES);
-                glVertex3f(x0, y0, 0.0f);
-                glVertex3f(x1, y1, 0.0f);
-                glVertex3f(x0, y1, 0.0f);
-                glVertex3f(x1, y0, 0.0f);
-                glEnd();
+                vertex(lines, x0, y0, caseum);
+                vertex(lines, x1, y1, caseum);
+                vertex(lines, x0, y1, caseum);
+                vertex(lines, x1, y0, caseum);
                 fill = false;
             } else if (item.hasBit(Item::BIT_TGAM) && _drawTgam) {
                 color = {1.0f, 0.71f, 0.76f};
@@ -131,15 +130,23 @@ void AgentsVisualization::visualize(bool blend, const Simulation*, const ColorMa
             }
 
             if (fill) {
-                glColor4f(color.r, color.g, color.b, _alpha);
-                glBegin(GL_QUADS);
-                glVertex3f(x0, y0, _gridHeight);
-                glVertex3f(x0, y1, _gridHeight);
-                glVertex3f(x1, y1, _gridHeight);
-                glVertex3f(x1, y0, _gridHeight);
-                glEnd();
+                const float rgba[4] = {color.r, color.g, color.b, _alpha};
+                vertex(fills, x0, y0, rgba);
+                vertex(fills, x0, y1, rgba);
+                vertex(fills, x1, y1, rgba);
+                vertex(fills, x1, y0, rgba);
             }
         }
     }
+    const auto draw = [](GLenum mode, const std::vector<float>& vertices, float z) {
+        glBegin(mode);
+        for (std::size_t i = 0; i < vertices.size(); i += 6) {
+            glColor4fv(&vertices[i + 2]);
+            glVertex3f(vertices[i], vertices[i + 1], z);
+        }
+        glEnd();
+    };
+    draw(GL_LINES, lines, 0.0f);
+    draw(GL_QUADS, fills, _gridHeight);
     endBlending();
 }

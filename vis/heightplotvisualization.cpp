@@ -30,15 +30,7 @@ void HeightPlotVisualization::drawGrid() const {
     const int n = std::min(_size, 75);
     const float spacing = n > 1 ? 99.0f / static_cast<float>(n - 1) : 0.0f;
     glColor4f(1.0f, 1.0f, 1.0f, _gridAlpha);
-    glBegin(GL_LINES);
-    for (int i = 0; i < n; i++) {
-        const float at = static_cast<float>(i) * spacing;
-        glVertex3f(at, 0.0f, _gridHeight);
-        glVertex3f(at, 99.0f, _gridHeight);
-        glVertex3f(0.0f, at, _gridHeight);
-        glVertex3f(99.0f, at, _gridHeight);
-    }
-    glEnd();
+    drawGridLines(n, spacing, _gridHeight);
 }
 
 void HeightPlotVisualization::visualize(bool blend, const Simulation* pSimulation,

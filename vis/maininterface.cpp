@@ -98,7 +98,7 @@ MainInterface::~MainInterface() {
 void MainInterface::updateGrids() {
     SimulationLocker locker(_pSimulation);
     const Simulation& simulation = *_pSimulation;
-    if (_drawAgents) {
+    if (_drawAgents && _pAgentGrid) {
         _pAgentGrid->evaluate(simulation);
     }
     _granulomaGrid.fill(*_pGranulomaDataset, simulation);

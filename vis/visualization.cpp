@@ -30,3 +30,15 @@ void Visualization::endBlending() {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
+
+void Visualization::drawGridLines(int count, float spacing, float z) {
+    glBegin(GL_LINES);
+    for (int i = 0; i < count; i++) {
+        const float at = static_cast<float>(i) * spacing;
+        glVertex3f(at, 0.0f, z);
+        glVertex3f(at, 99.0f, z);
+        glVertex3f(0.0f, at, z);
+        glVertex3f(99.0f, at, z);
+    }
+    glEnd();
+}

@@ -28,4 +28,7 @@ protected:
     static void applyBlending(bool blend);
     // Blending off, depth test on: the state every method leaves behind.
     static void endBlending();
+    // count lines each way at the given spacing, across the tissue (0 to 99)
+    // at height z, in the current color.
+    static void drawGridLines(int count, float spacing, float z);
 };

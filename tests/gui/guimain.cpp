@@ -8,7 +8,7 @@
 
 // The window tests run in a real X server: the one named by DISPLAY, else the
 // Xvfb that ctest's fixture "xvfb" started and whose display it wrote to
-// GR_XVFB_DIR/display. No test is skipped for want of a display: without one
+// the folder GR_XVFB_DIR (compiled in), in its file "display". No test is skipped for want of a display: without one
 // the program fails.
 namespace {
 
@@ -17,7 +17,7 @@ bool useTestDisplay() {
     if (display && *display) {
         return true;
     }
-    const char* dir = std::getenv("GR_XVFB_DIR");
+    const char* dir = GR_XVFB_DIR;
     std::string name;
     if (dir) {
         std::ifstream(std::string(dir) + "/display") >> name;

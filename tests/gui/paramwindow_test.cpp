@@ -20,18 +20,6 @@ using namespace paramtest;
 
 namespace {
 
-std::string completeWith(const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::string text = readFile(completePath());
-    for (const auto& [from, to] : edits) {
-        const auto at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << "fixture has no '" << from << "'";
-        if (at != std::string::npos) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
-}
-
 // The tree item reached from the top-level item by the names in path.
 QTreeWidgetItem* itemAt(QTreeWidget* pTree, const std::vector<QString>& path) {
     if (pTree->topLevelItemCount() == 0 || pTree->topLevelItem(0)->text(0) != path.front()) {

@@ -18,6 +18,7 @@
 #include "run/simulation.h"
 #include "vis/agentsvisualization.h"
 #include "vis/maininterface.h"
+#include "vis/picture.h"
 #include "vis/scalaragentgrid.h"
 #include "vis/visfixture.h"
 
@@ -25,6 +26,8 @@
 // together: the agent grid and the agents drawing made first, the composition
 // with its Simulation, then the window.
 namespace viewtest {
+
+using picture::hasColor;
 
 // Where the 2-D view draws the model point (x, y, 0) in a view of width by
 // height pixels, worked out from the camera by hand: the eye 88 above the
@@ -41,19 +44,6 @@ inline QPoint viewPixel(double x, double y, int width, int height) {
 // The centre of compartment (row, col): cells of 0.99 from the origin.
 inline QPoint cellPixel(const QWidget& view, int row, int col) {
     return viewPixel((col + 0.5) * 0.99, (row + 0.5) * 0.99, view.width(), view.height());
-}
-
-inline ::testing::AssertionResult hasColor(const QImage& image, QPoint at, float r, float g,
-                                           float b) {
-    const QColor c = image.pixelColor(at);
-    const int er = std::lround(r * 255), eg = std::lround(g * 255), eb = std::lround(b * 255);
-    if (std::abs(c.red() - er) <= 2 && std::abs(c.green() - eg) <= 2 &&
-        std::abs(c.blue() - eb) <= 2) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "pixel (" << at.x() << ", " << at.y() << ") is (" << c.red() << ", " << c.green()
-           << ", " << c.blue() << "), expected (" << er << ", " << eg << ", " << eb << ")";
 }
 
 class ViewTest : public visfixture::EmptyTissueTest {

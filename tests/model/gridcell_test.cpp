@@ -279,11 +279,11 @@ TEST_F(GridCellTest, BadRecordsAreRefused) {
         {"GridCell_Start\n42\n17\n1\n7\n2\n1\n1\n0.5\nGridCell_End\n",
          "Error deserializing GridCell: _meninges is 7, expected 0 or 1"},
         {"GridCell_Start\n42\n17\n1\n0\n-3\n1\n1\n0.5\nGridCell_End\n",
-         "Error deserializing GridCell: _nrKillings is -3, expected at least 0"},
+         "Error deserializing GridCell: _nrKillings is -3, expected 0 to 1073741823"},
         {"GridCell_Start\n42\n17\n1\n0\n2\n-1\n1\n0.5\nGridCell_End\n",
-         "Error deserializing GridCell: _nrRecruitments is -1, expected at least 0"},
+         "Error deserializing GridCell: _nrRecruitments is -1, expected 0 to 1073741823"},
         {"GridCell_Start\n42\n17\n1\n0\n2\n1\n-1\n0.5\nGridCell_End\n",
-         "Error deserializing GridCell: _nrSecretions is -1, expected at least 0"},
+         "Error deserializing GridCell: _nrSecretions is -1, expected 0 to 1073741823"},
         // A value that does not parse: the frame check reports it.
         {"GridCell_Start\n42\nx\n1\n0\n2\n1\n1\n0.5\nGridCell_End\n",
          "Error deserializing GridCell. The deserialized footer, '' does not match the "

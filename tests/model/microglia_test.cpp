@@ -232,7 +232,7 @@ TEST_F(MgTest, BadRecordsAreRefused) {
         {"negative next state", "\n5\n388\n", "\n-1\n388\n",
          "Error deserializing Mg: _nextState is -1, expected 0 to 5", 1},
         {"negative proliferation count", "388\n2\n", "388\n-2\n",
-         "Error deserializing Mg: _nrProliferations is -2, expected 0 or more", 1},
+         "Error deserializing Mg: _nrProliferations is -2, expected 0 to 1073741823", 1},
         {"state not a number", "Phagocyte_End\n3\n", "Phagocyte_End\nx\n",
          "Error deserializing Mg. The deserialized footer, '' does not match the expected "
          "footer of 'Mg_End'",

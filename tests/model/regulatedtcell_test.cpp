@@ -167,15 +167,21 @@ TYPED_TEST(RegulatedTcellTest, RecordKeepsTheDeactivationTime) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), name + " - 7 - down-regulated\n");
 }
 
+// Below -1 or beyond the last step a run reaches, the elapsed time of the
+// down-regulation would overflow.
 TYPED_TEST(RegulatedTcellTest, BadDeactivationTimeIsRefused) {
     const std::string name = TypeParam::_ClassName;
-    std::istringstream in(name + "_Start\nAgent_Start\n7\n4327\n3\n4\nAgent_End\n2\n2\n-2\n" +
-                          name + "_End\n");
-    TypeParam read;
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(read.deserialize(in));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error deserializing " + name + ": _deactivationTime is -2, expected -1 or more\n");
+    for (const std::string time : {"-2", "67108865", "2147483647"}) {
+        SCOPED_TRACE(time);
+        std::istringstream in(name + "_Start\nAgent_Start\n7\n4327\n3\n4\nAgent_End\n2\n2\n" +
+                              time + "\n" + name + "_End\n");
+        TypeParam read;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(read.deserialize(in));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error deserializing " + name +
+                                                                ": _deactivationTime is " + time +
+                                                                ", expected -1 to 67108864\n");
+    }
 }
 
 // A record of another kind stops at the frame.

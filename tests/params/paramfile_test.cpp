@@ -14,21 +14,38 @@ using namespace paramtest;
 
 namespace {
 
-// The complete fixture with some pieces of text replaced.
-std::string completeWith(const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::string text = readFile(completePath());
-    for (const auto& [from, to] : edits) {
-        const auto at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << "fixture has no '" << from << "'";
-        if (at != std::string::npos) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
-}
+// One attribute of the complete file given another text, and the one
+// message that its load gives (empty: the file is accepted).
+struct AttributeText {
+    const char* from;
+    const char* text;
+    const char* message;
+};
 
 class ParamFileTest : public ::testing::Test {
 protected:
+    // Loads the complete file with each attribute text in turn; a refused
+    // file must leave the complete file's values.
+    void expectAttributeTexts(const std::vector<AttributeText>& cases) {
+        for (const AttributeText& c : cases) {
+            std::string replaced = c.from;
+            replaced = replaced.substr(0, replaced.find('"') + 1) + c.text + "\"";
+            SCOPED_TRACE(replaced);
+            TempFile file(completeWith({{c.from, replaced}}));
+            std::vector<std::string> errors;
+            const bool accepted = loadCapturing(file.path(), &errors);
+            if (*c.message == '\0') {
+                EXPECT_TRUE(accepted);
+                EXPECT_TRUE(errors.empty()) << errors.front();
+            } else {
+                EXPECT_FALSE(accepted);
+                EXPECT_EQ(errors, std::vector<std::string>{c.message});
+                EXPECT_TRUE(Values::of(*Params::getInstance()) == _complete);
+            }
+            ASSERT_TRUE(loadCapturing(completePath(), &errors));
+        }
+    }
+
     void SetUp() override {
         std::vector<std::string> errors;
         ASSERT_TRUE(loadCapturing(completePath(), &errors));
@@ -70,7 +87,7 @@ const std::vector<FileCase> kFileCases = {
     {"probability below 0", {{R"(probKill="0.12")", R"(probKill="-0.1")"}},
      {"Value of attribute 'Tcyt/@probKill' must be in the range [0,1]"}, false},
     {"probability not a number", {{R"(probRec="0.2"/>)", R"(probRec="nan"/>)"}},
-     {"Value of attribute 'Treg/@probRec' must be in the range [0,1]"}, false},
+     {"Value of attribute 'Treg/@probRec' must be a double"}, false},
     {"probability exactly 1", {{R"(probMoveToMac="0.01")", R"(probMoveToMac="1")"}}, {}, true},
     {"probability exactly 0", {{R"(probMoveToMac="0.01")", R"(probMoveToMac="0")"}}, {}, true},
     {"unchecked probability of 2", {{R"(probKillExtMtbRest="0.02")", R"(probKillExtMtbRest="2")"}},
@@ -79,7 +96,7 @@ const std::vector<FileCase> kFileCases = {
      {"Value of attribute 'Mac/@maxAge' must be an integer"}, false},
     {"negative integer", {{R"(maxAge="14400")", R"(maxAge="-1")"}},
      {"Value of attribute 'Mac/@maxAge' must be a positive integer"}, false},
-    {"integer 0", {{R"(maxAge="14400")", R"(maxAge="0")"}}, {}, true},
+    {"integer 0", {{R"(maxTimeReg="36")", R"(maxTimeReg="0")"}}, {}, true},
     {"bonus factor below 1", {{R"(movementBonusFactor="3")", R"(movementBonusFactor="0.5")"}},
      {"The macrophage movement bonus factor of 0.5 is < 1.0."}, false},
     {"bonus factor exactly 1", {{R"(movementBonusFactor="3")", R"(movementBonusFactor="1")"}},
@@ -193,10 +210,148 @@ TEST_F(ParamFileTest, RecruitmentWeightsDerivedOnlyWhenNotGiven) {
         EXPECT_EQ(saved.str().find(name), std::string::npos) << name;
     }
 
-    // A macrophage that secretes no CCL2 gives an infinite weight, accepted.
-    TempFile zero(completeWith({{R"(effectRecCCL2="0.125" )", ""}, {R"(dCCL2="32")", R"(dCCL2="0")"}}));
-    ASSERT_TRUE(loadCapturing(zero.path(), &errors));
-    EXPECT_TRUE(std::isinf(p->getParam(PARAM_GR_EFFECT_REC_CCL2)));
+    // A macrophage that secretes no CCL2 would give an infinite weight, and
+    // an infinite weight times a zero signal is NaN: refused, naming both.
+    TempFile zero(
+        completeWith({{R"(effectRecCCL2="0.125" )", ""}, {R"(dCCL2="32")", R"(dCCL2="0")"}}));
+    EXPECT_FALSE(loadCapturing(zero.path(), &errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Value of attribute 'GR/@effectRecCCL2', derived as Mac/@dTNF / "
+                          "Mac/@dCCL2 = 2 / 0, is not finite: give it in the file"}));
+    // Given, the weight stands whatever the secretion rate.
+    TempFile given(completeWith({{R"(dCCL2="32")", R"(dCCL2="0")"}}));
+    EXPECT_TRUE(loadCapturing(given.path(), &errors));
+    EXPECT_DOUBLE_EQ(p->getParam(PARAM_GR_EFFECT_REC_CCL2), 0.125);
+}
+
+// A number is the attribute's whole text, blanks around it aside. Whatever
+// else reads as another value is refused with the wrong-type message.
+TEST_F(ParamFileTest, NumbersAreReadWhole) {
+    const char* const kInt = "Value of attribute 'Mac/@maxAge' must be an integer";
+    const char* const kInit = "Value of attribute 'Mac/@initNumber' must be an integer";
+    const char* const kSources = "Value of attribute 'GR/@nrSources' must be an integer";
+    const char* const kDouble = "Value of attribute 'Mac/@dTNF' must be a double";
+    const char* const kBonus = "Value of attribute 'Mac/@movementBonusFactor' must be a double";
+    const std::vector<AttributeText> cases = {
+        {R"(maxAge="14400")", "14400abc", kInt},
+        {R"(maxAge="14400")", "1e4", kInt},
+        {R"(initNumber="40")", "40.9", kInit},
+        {R"(maxAge="14400")", "99999999999", kInt},
+        {R"(maxAge="14400")", "2147483648", kInt},
+        {R"(maxAge="14400")", "0x10", kInt},
+        {R"(nrSources="50")", "50 60", kSources},
+        {R"(maxAge="14400")", "", kInt},
+        {R"(maxAge="14400")", "   ", kInt},
+        {R"(maxAge="14400")", "+", kInt},
+        {R"(maxAge="14400")", "+-5", kInt},
+        {R"(maxAge="14400")", " 14400\t", ""},
+        {R"(maxAge="14400")", "+14400", ""},
+        {R"(dTNF="2")", "2,5", kDouble},
+        {R"(dTNF="2")", "2.5.1", kDouble},
+        {R"(dTNF="2")", "0x10", kDouble},
+        {R"(dTNF="2")", "inf", kDouble},
+        {R"(dTNF="2")", "-infinity", kDouble},
+        {R"(dTNF="2")", "1e400", kDouble},
+        {R"(dTNF="2")", "2 molecules", kDouble},
+        {R"(movementBonusFactor="3")", "nan", kBonus},
+        {R"(dTNF="2")", " 2.5 ", ""},
+        {R"(dTNF="2")", "+2.5e0", ""},
+        {R"(dTNF="2")", ".5", ""},
+        {R"(dTNF="2")", "1e-320", ""},  // subnormal, finite
+    };
+    expectAttributeTexts(cases);
+
+    // Positions are integers read the same way.
+    TempFile position(
+        completeWith({{R"(<Mg row="48" col="49"/>)", R"(<Mg row="48.5" col="49"/>)"}}));
+    std::vector<std::string> errors;
+    EXPECT_FALSE(loadCapturing(position.path(), &errors));
+    EXPECT_EQ(errors, std::vector<std::string>{"Value of attribute 'Mg/@row' must be an integer"});
+}
+
+// Values of the right type that the arithmetic cannot take are refused, one
+// line naming the parameter, the value and the accepted range; the limits of
+// each range load.
+TEST_F(ParamFileTest, ValuesTheArithmeticCannotTakeAreRefused) {
+    const std::vector<AttributeText> cases = {
+        {R"(KD1="1.9e-11")", "0",
+         "Value of attribute 'GR/@KD1' is 0, outside the accepted range "
+         "(0, 3.73275e+295]"},
+        {R"(KD1="1.9e-11")", "-1e-11",
+         "Value of attribute 'GR/@KD1' is -1e-11, outside the "
+         "accepted range (0, 3.73275e+295]"},
+        {R"(KD1="1.9e-11")", "1e296",
+         "Value of attribute 'GR/@KD1' is 1e+296, outside the "
+         "accepted range (0, 3.73275e+295]"},
+        // kInt1 at most KD1 * 4.816e12 / 3840: 0.0238292 for KD1 = 1.9e-11.
+        {R"(kInt1="0.0004")", "0.0239",
+         "Value of attribute 'GR/@kInt1' is 0.0239, outside the "
+         "accepted range [0, 0.0238292]"},
+        {R"(kInt1="0.0004")", "0.023829", ""},
+        {R"(kInt1="0.0004")", "-0.0001",
+         "Value of attribute 'GR/@kInt1' is -0.0001, outside "
+         "the accepted range [0, 0.0238292]"},
+        {R"(diffusivityTNF="1e-07")", "-1e-07",
+         "Value of attribute 'GR/@diffusivityTNF' is "
+         "-1e-07, outside the accepted range [0, "
+         "1.19846e+302]"},
+        {R"(diffusivityTNF="1e-07")", "0", ""},
+        {R"(degRateTNF="0.9994")", "1.0001",
+         "Value of attribute 'GR/@degRateTNF' is 1.0001, "
+         "outside the accepted range [0, 1]"},
+        {R"(degRateTNF="0.9994")", "-0.5",
+         "Value of attribute 'GR/@degRateTNF' is -0.5, "
+         "outside the accepted range [0, 1]"},
+        {R"(degRateTNF="0.9994")", "1", ""},
+        {R"(dTNF="2")", "-1",
+         "Value of attribute 'Mac/@dTNF' is -1, outside the accepted range "
+         "[0, 1.79769e+308]"},
+        {R"(nrExtMtbUptakeAct="10")", "-10",
+         "Value of attribute 'Mac/@nrExtMtbUptakeAct' is -10, "
+         "outside the accepted range [0, 1.79769e+308]"},
+        {R"(growthExtMtbBound="200")", "0",
+         "Value of attribute 'Mtb/@growthExtMtbBound' is 0, "
+         "outside the accepted range (0, 1.79769e+308]"},
+        {R"(growthRateExtMtb="0.003")", "10",
+         "Value of attribute 'Mtb/@growthRateExtMtb' is 10, "
+         "outside the accepted range [0, 4]"},
+        {R"(growthRateExtMtb="0.003")", "-0.1",
+         "Value of attribute 'Mtb/@growthRateExtMtb' is "
+         "-0.1, outside the accepted range [0, 4]"},
+        {R"(growthRateExtMtb="0.003")", "4", ""},
+        {R"(growthRateIntMtb="0.0015")", "-1",
+         "Value of attribute 'Mtb/@growthRateIntMtb' is -1, "
+         "outside the accepted range [0, 1.79769e+308]"},
+        // Birth times are drawn from [-maxAge, -2]: maxAge 1 leaves none.
+        {R"(maxAge="14400")", "1",
+         "Value of attribute 'Mac/@maxAge' is 1, outside the accepted "
+         "range [2, 2080374783]"},
+        {R"(maxAge="14400")", "0",
+         "Value of attribute 'Mac/@maxAge' is 0, outside the accepted "
+         "range [2, 2080374783]"},
+        {R"(maxAge="14400")", "2", ""},
+        {R"(maxAge="43200")", "2147483647",
+         "Value of attribute 'Mg/@maxAge' is 2147483647, "
+         "outside the accepted range [2, 2080374783]"},
+        {R"(maxAge="4320")", "1",
+         "Value of attribute 'Tcell/@maxAge' is 1, outside the accepted "
+         "range [2, 2080374783]"},
+        {R"(maxAge="43200")", "2080374783", ""},
+        {R"(maxTimeReg="36")", "2147483647",
+         "Value of attribute 'Mac/@maxTimeReg' is 2147483647, "
+         "outside the accepted range [0, 2080374783]"},
+        {R"(maxTimeNonProliferating="144")", "2147483647",
+         "Value of attribute 'Mg/@maxTimeNonProliferating' is 2147483647, outside the accepted "
+         "range [0, 2080374783]"},
+        {R"(maxAgeAct="1440")", "2080374784",
+         "Value of attribute 'Mac/@maxAgeAct' is 2080374784, "
+         "outside the accepted range [0, 2080374783]"},
+        {R"(maxTimeReg="60")", "2080374784",
+         "Value of attribute 'Tgam/@maxTimeReg' is "
+         "2080374784, outside the accepted range [0, "
+         "2080374783]"},
+    };
+    expectAttributeTexts(cases);
 }
 
 TEST_F(ParamFileTest, MissingInitKeepsDefaultPositionsAndSavesTheLongForm) {

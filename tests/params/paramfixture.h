@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "params/params.h"
@@ -38,6 +39,19 @@ public:
 private:
     std::string _path;
 };
+
+// The complete fixture with some pieces of text replaced.
+inline std::string completeWith(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string text = readFile(completePath());
+    for (const auto& [from, to] : edits) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << "fixture has no '" << from << "'";
+        if (at != std::string::npos) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
 
 struct Values {
     std::vector<double> reals;

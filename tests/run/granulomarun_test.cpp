@@ -1,59 +1,19 @@
 // The headless runner as a user runs it: the real binary, its output, its
 // files and its exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "run/runnerfixture.h"
 #include "testtext.h"
 
-namespace fs = std::filesystem;
+using namespace runnertest;
 using testtext::lines;
-
-std::string readFile(const fs::path& path) {
-    return testtext::readFile(path.string());
-}
-
-namespace {
-
-const std::string kParams = std::string(GR_TEST_DATA_DIR) + "/complete.xml";
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// A fresh, empty directory for one test.
-fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("granuloma_run_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// env prefix: what runs the runner, such as "env -u DISPLAY".
-Result runRunner(const std::string& args, const std::string& env = "") {
-    const fs::path dir = fs::path(::testing::TempDir());
-    // Tests run in parallel processes: one pair of files per process.
-    const std::string id = std::to_string(::getpid());
-    const fs::path out = dir / ("runner_stdout_" + id + ".txt");
-    const fs::path err = dir / ("runner_stderr_" + id + ".txt");
-    const std::string command = env + " " + std::string(GR_RUNNER) + " " + args + " > " +
-                                out.string() + " 2> " + err.string() + " < /dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
-}
-
-}  // namespace
 
 TEST(GranulomaRunTest, OptionChecks) {
     struct Case {
@@ -116,14 +76,88 @@ TEST(GranulomaRunTest, ShortRunWritesItsFiles) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
     EXPECT_FALSE(fs::exists(dir / "000d03h00m.state"));
-    // Header, rows at 10, 20 and 30, and the final row at 30.
+    // Header and rows at 10, 20 and 30: the final row falls on a periodic
+    // step and is written once.
     const std::vector<std::string> csv = lines(readFile(dir / "seed3.csv"));
-    ASSERT_EQ(csv.size(), 5u);
+    ASSERT_EQ(csv.size(), 4u);
     EXPECT_EQ(csv[1].substr(0, 3), "10,");
     EXPECT_EQ(csv[3].substr(0, 3), "30,");
-    EXPECT_EQ(csv[4], csv[3]);
-    EXPECT_NE(r.out.find("Final step: 30 (000d05h00m)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Final step: 30 (000d05h00m)\nSeed: 3 (given)\n"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Outcome (1): "), std::string::npos);
+    // The summary names the files by the paths they have.
+    const std::string d = dir.string();
+    EXPECT_NE(r.out.find("Statistics file: " + d + "/seed3.csv\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("State files (3): " + d + "/000d02h00m.state " + d + "/000d04h00m.state " +
+                         d + "/000d05h00m.state\n"),
+              std::string::npos)
+        << r.out;
+    // The last line states the run's wall time and its speed over the 30 steps.
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().rfind("Wall time: ", 0), 0u) << out.back();
+    EXPECT_NE(out.back().find(" steps per second (30 steps)"), std::string::npos) << out.back();
+}
+
+// The end of a run falls on a step that is due for periodic output as well:
+// the table gets no second row for it and the state is saved once. Whether
+// the row before the end is periodic or not must not matter.
+TEST(GranulomaRunTest, LastStepIsWrittenOnce) {
+    struct Case {
+        const char* name;
+        std::string args;
+        std::vector<std::string> times;  // the first field of every row
+        std::string states;              // the summary's line of state files
+    };
+    const std::vector<Case> cases = {
+        {"end on a periodic step",
+         "-t 20 --csv-interval 5 --state-interval 10",
+         {"5", "10", "15", "20"},
+         "State files (2): DIR/000d01h40m.state DIR/000d03h20m.state"},
+        {"every step",
+         "-t 3 --csv-interval 1 --state-interval 1",
+         {"1", "2", "3"},
+         "State files (3): DIR/000d00h10m.state DIR/000d00h20m.state DIR/000d00h30m.state"},
+        {"end between periodic steps",
+         "-t 12 --csv-interval 5 --state-interval 5",
+         {"5", "10", "12"},
+         "State files (3): DIR/000d00h50m.state DIR/000d01h40m.state DIR/000d02h00m.state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = freshDir("last_step");
+        const Result r = runRunner(kParams + " -s 4 " + c.args + " -o " + dir.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> rows = lines(readFile(dir / "seed4.csv"));
+        std::vector<std::string> times;
+        for (size_t i = 1; i < rows.size(); i++) {
+            times.push_back(rows[i].substr(0, rows[i].find(',')));
+        }
+        EXPECT_EQ(times, c.times);
+        std::string states = c.states;
+        for (size_t at = states.find("DIR"); at != std::string::npos; at = states.find("DIR")) {
+            states.replace(at, 3, dir.string());
+        }
+        EXPECT_NE(r.out.find(states + "\n"), std::string::npos) << r.out;
+    }
+}
+
+// Without --seed the seed comes from the clock; the summary tells it, and it
+// is the seed in the statistics file's name, so the run can be repeated.
+TEST(GranulomaRunTest, SummaryNamesTheSeedFromTheClock) {
+    const fs::path dir = freshDir("clock_seed");
+    const Result r = runRunner(kParams + " -t 2 --csv-interval 1 -o " + dir.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string prefix = "Seed: ";
+    const size_t at = r.out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t end = r.out.find(" (from the clock)\n", at);
+    ASSERT_NE(end, std::string::npos) << r.out;
+    const std::string seed = r.out.substr(at + prefix.size(), end - at - prefix.size());
+    EXPECT_TRUE(fs::exists(dir / ("seed" + seed + ".csv"))) << seed;
+    EXPECT_NE(r.out.find("Statistics file: " + dir.string() + "/seed" + seed + ".csv\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(GranulomaRunTest, SameSeedSameStatistics) {
@@ -135,7 +169,7 @@ TEST(GranulomaRunTest, SameSeedSameStatistics) {
     ASSERT_EQ(runRunner("-s 42 " + common + second.string()).status, 0);
     ASSERT_EQ(runRunner("-s 43 " + common + other.string()).status, 0);
     const std::string csv = readFile(first / "seed42.csv");
-    EXPECT_EQ(lines(csv).size(), 62u);
+    EXPECT_EQ(lines(csv).size(), 61u);  // header, steps 1 to 60
     EXPECT_EQ(csv, readFile(second / "seed42.csv"));
     EXPECT_NE(csv, readFile(other / "seed43.csv"));
 }
@@ -156,12 +190,13 @@ TEST(GranulomaRunTest, ResumedRunContinuesFromItsStep) {
                                middle.string() + " -o " + resumed.string());
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Loading a saved state, seed 99 ignored.\n");
+    EXPECT_NE(r.out.find("Seed: 8 (from the saved state)\n"), std::string::npos) << r.out;
     // The loaded state brings its seed along: the file names follow it.
     const std::vector<std::string> rows = lines(readFile(resumed / "seed8.csv"));
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[1].substr(0, 3), "21,");
     const std::vector<std::string> wholeRows = lines(readFile(whole / "seed8.csv"));
-    ASSERT_EQ(wholeRows.size(), 42u);  // header, steps 1 to 40, the final row
+    ASSERT_EQ(wholeRows.size(), 41u);  // header, steps 1 to 40
     EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()),
               std::vector<std::string>(wholeRows.begin() + 21, wholeRows.end()));
     EXPECT_EQ(readFile(resumed / "000d06h40m.state"), readFile(whole / "000d06h40m.state"));
@@ -209,4 +244,81 @@ TEST(GranulomaRunTest, PicturesWithoutADisplay) {
     ASSERT_EQ(sized.status, 0) << sized.err;
     EXPECT_EQ(QImage((small / "000d16h40m.png").string().c_str()).size(), QSize(300, 200));
     EXPECT_TRUE(fs::exists(small / "001d01h00m.png"));
+}
+
+// A state path that is not a regular readable file is refused before anything
+// is read from it: /dev/zero would otherwise be read without end.
+TEST(GranulomaRunTest, StatePathThatIsNoRegularFileIsRefusedBeforeReading) {
+    const fs::path dir = freshDir("notregular");
+    const std::vector<std::string> paths = {dir.string(), "/dev/zero", "/dev/null",
+                                            (dir / "missing.state").string()};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const Result r = runRunner(kParams + " -l " + path);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Failed to open file '" + path + "'.\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// A file of one huge token is quoted by a short excerpt only.
+TEST(GranulomaRunTest, HugeTokenIsQuotedByAnExcerpt) {
+    const fs::path dir = freshDir("hugetoken");
+    const fs::path state = dir / "huge.state";
+    std::ofstream(state) << std::string(1 << 20, 'x');
+    const Result r = runRunner(kParams + " -l " + state.string());
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(lines(r.err).empty());
+    EXPECT_EQ(lines(r.err).at(0), "Error deserializing GrSimulation. The deserialized header, '" +
+                                      std::string(40, 'x') +
+                                      "...' does not match the expected header of "
+                                      "'GrSimulation_Start'");
+    EXPECT_LT(r.err.size(), 1000u);
+}
+
+// A diffusivity far above the stable limit is warned about at load; when the
+// field then overflows, the run stops at that step with status 1, names the
+// quantity, the step and the likely cause, and reports no result.
+TEST(GranulomaRunTest, NonFiniteFieldStopsTheRunWithStatusOne) {
+    const fs::path dir = freshDir("nonfinite");
+    std::string text = readFile(kParams);
+    const std::string from = R"(diffusivityTNF="1e-07")";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), R"(diffusivityTNF="1e-03")");
+    const fs::path params = dir / "unstable.xml";
+    std::ofstream(params) << text;
+
+    const Result r = runRunner(params.string() + " -s 1 -t 50 --csv-interval 1 -o " + dir.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> errors = lines(r.err);
+    ASSERT_EQ(errors.size(), 2u) << r.err;
+    EXPECT_EQ(errors[0].rfind("Warning: GR/@diffusivityTNF = 0.001 cm^2/s is above", 0), 0u);
+    const std::string prefix = "Stopped at step ";
+    ASSERT_EQ(errors[1].rfind(prefix, 0), 0u) << errors[1];
+    const int step = std::stoi(errors[1].substr(prefix.size()));
+    EXPECT_GE(step, 1);
+    EXPECT_LT(step, 50);
+    EXPECT_NE(errors[1].find(": the total of the TNF field is "), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("; likely cause: GR/@diffusivityTNF = 0.001 cm^2/s is above "
+                             "1.66667e-07 cm^2/s, the limit of the explicit diffusion."),
+              std::string::npos)
+        << errors[1];
+    // No statistics row of the failing step or after it.
+    const std::vector<std::string> rows = lines(readFile(dir / "seed1.csv"));
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(step));  // header and steps 1 to step - 1
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.find("nan"), std::string::npos) << row;
+        EXPECT_EQ(row.find("inf"), std::string::npos) << row;
+    }
+}
+
+// The model's time steps end at 2^26; a longer run cannot be asked for.
+TEST(GranulomaRunTest, TimeLimitBeyondTheLastStepIsRefused) {
+    const Result r = runRunner(kParams + " -t 67108865");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "The number of time steps, 67108865, is above 67108864, the last step a run can "
+              "reach.\n");
+    EXPECT_EQ(r.out, "");
 }

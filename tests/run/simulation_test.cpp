@@ -53,11 +53,14 @@ std::string stateAfter(int steps) {
 }
 
 // A saved state at step 0 whose statistics, which the stop condition reads,
-// show the given totals of bacteria and TNF.
+// show the given totals of bacteria and TNF. The amounts lie in the grid and
+// in one infected macrophage, so that the statistics agree with the file.
 std::string clearedState(double extMtb, double intMtb, double tnf) {
     GrSimulation sim;
     configure(sim);
-    sim.init();
+    sim.getGrid().getCell(0, 0).setExtMtb(extMtb);
+    sim.getGrid().tnf(1, 1) = tnf;
+    sim.addMac(Mac(0, 10, 10, MAC_INFECTED, intMtb, false, false));
     sim.getStats().reset();
     sim.getStats().addTotExtMtb(extMtb);
     sim.getStats().addTotIntMtb(intMtb);

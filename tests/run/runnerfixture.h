@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "testtext.h"
+
+// The headless runner as a user runs it: the real binary, its output, its
+// files and its exit status.
+namespace runnertest {
+
+namespace fs = std::filesystem;
+
+inline const std::string kParams = std::string(GR_TEST_DATA_DIR) + "/complete.xml";
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline std::string readFile(const fs::path& path) {
+    return testtext::readFile(path.string());
+}
+
+// A fresh, empty directory for one test. The temporary directory is shared
+// with every other process that runs these tests at the same time (ctest -j,
+// other build trees), so the name carries the process id.
+inline fs::path freshDir(const std::string& name) {
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("granuloma_run_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// env: what runs the runner, such as "env -u DISPLAY"; empty runs it directly.
+inline Result runRunner(const std::string& args, const std::string& env = "") {
+    const fs::path dir = fs::path(::testing::TempDir());
+    // Tests run in parallel processes: one pair of files per process.
+    const std::string id = std::to_string(::getpid());
+    const fs::path out = dir / ("runner_stdout_" + id + ".txt");
+    const fs::path err = dir / ("runner_stderr_" + id + ".txt");
+    const std::string command = env + " " + std::string(GR_RUNNER) + " " + args + " > " +
+                                out.string() + " 2> " + err.string() + " < /dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
+}
+
+}  // namespace runnertest

@@ -1,0 +1,221 @@
+#!/bin/bash
+# granuloma-sweep with GNU parallel: a small sweep, its interruption and
+# restart, collect on a table with known outcomes, the Slurm script it
+# writes, and the checks of its arguments.
+# Usage: granuloma-sweep_test.sh SWEEP RUNNER PARAMS
+set -euo pipefail
+sweep=$1
+runner=$2
+params=$3
+source "$(dirname "$0")/sweeptest.sh"
+
+# --- A small sweep: every (point, seed) once, then collect. -------------------
+out=$work/small
+small_sweep "$out" --jobs 2 >"$work/small.out" 2>"$work/small.err" || fail "small sweep failed: $(cat "$work/small.err")"
+expect_eq "task list lines" "$(wc -l <"$out/tasks.txt")" 4
+expect_eq "summary rows" "$(tail -n +2 "$out/summary.csv" | wc -l)" 4
+expect_eq "summary header" "$(head -1 "$out/summary.csv")" \
+    '"parameter file","set","seed","stop reason","final step","Ext. Mtb.","Int. Mtb.","Mac","Mg","Tgam","Tcyt","Treg","AreaTNF","NrCaseated","Outcome (1)","Outcome (2)"'
+expect_eq "(point, seed) of the rows" \
+    "$(tail -n +2 "$out/summary.csv" | cut -d, -f2,3 | sort | tr '\n' ' ')" \
+    '"Mac.dCCL2=32",1 "Mac.dCCL2=32",2 "Mac.dCCL2=8",1 "Mac.dCCL2=8",2 '
+expect_eq "successful runs in the job log" \
+    "$(awk -F'\t' 'NR > 1 && $7 == 0' "$out/joblog" | wc -l)" 4
+
+# Each job log line holds an ordinary granuloma-run command line: run by hand
+# into another summary, it gives the sweep's row bit for bit.
+command=$(awk -F'\t' 'NR > 1 && $9 ~ /--seed 2 / && $9 ~ /Mac.dCCL2=8 / { print $9 }' "$out/joblog")
+[[ -n $command ]] || fail "no job log line for seed 2 at Mac.dCCL2=8"
+by_hand=$work/by-hand.csv
+eval "${command/"$out/summary.csv"/$by_hand}" >/dev/null
+expect_eq "row of the run repeated by hand" "$(tail -1 "$by_hand")" \
+    "$(grep -F '"Mac.dCCL2=8",2,' "$out/summary.csv")"
+
+"$sweep" collect "$out" 2>"$work/collect.err" || fail "collect failed: $(cat "$work/collect.err")"
+[[ -s $out/outcome-map.png ]] || fail "no outcome-map.png"
+expect_eq "outcomes.csv lines" "$(wc -l <"$out/outcomes.csv")" 5
+expect_eq "outcomes.csv order and class" "$(tail -n +2 "$out/outcomes.csv" | cut -d, -f1,4 | tr '\n' ' ')" \
+    "8,1 8,2 32,1 32,2 "
+# The fixture's bacteria are gone within the day: the test says clearance.
+expect_eq "outcome of one-day runs" "$(tail -n +2 "$out/outcomes.csv" | awk -F, '{ print $NF }' | sort -u)" \
+    clearance
+# 2 of 2: Wilson interval (0.34238, 1); 0 of 2: (0, 0.65762).
+expect_file_eq "outcome map" "$out/outcome-map.csv" \
+    "Mac.dCCL2,runs,containment,containment low,containment high,dissemination,dissemination low,dissemination high,clearance,clearance low,clearance high
+8,2,0,0,0.65762,0,0,0.65762,1,0.34238,1
+32,2,0,0,0.65762,0,0,0.65762,1,0.34238,1"
+
+# The same command again finds nothing to run.
+small_sweep "$out" --jobs 2 >/dev/null 2>&1 || fail "repeated small sweep failed"
+expect_eq "summary rows after repeating the sweep" "$(tail -n +2 "$out/summary.csv" | wc -l)" 4
+# Another sweep into the same directory is refused.
+if "$sweep" "$params" --vary Mac.dCCL2=9 --seeds 1 --days 1 --out "$out" --runner "$runner" \
+    2>"$work/other.err"; then
+    fail "another sweep into a used directory was accepted"
+fi
+grep -q "holds another sweep" "$work/other.err" || fail "refusal message: $(cat "$work/other.err")"
+
+# --- Interrupted and started again: only the rest runs. -----------------------
+# The runner behind a gate: every call is logged, and the run of the third
+# task waits while the file "hold" exists, so the sweep can be interrupted
+# at a known point.
+gate=$work/gate
+mkdir -p "$gate"
+ln -s "$(realpath "$runner")" "$gate/granuloma-run-real"
+cat >"$gate/granuloma-run" <<'GATE'
+#!/bin/bash
+here=$(dirname "$0")
+echo "$*" >>"$here/calls"
+if [[ -f $here/hold && "$*" == *"--seed 1 "*"Mac.dCCL2=8 "* ]]; then
+    touch "$here/held"
+    while [[ -f $here/hold ]]; do sleep 0.1; done
+fi
+exec "$here/granuloma-run-real" "$@"
+GATE
+chmod +x "$gate/granuloma-run"
+# Tasks in order: (32, 1), (8, 1), (32, 2), (8, 2); one job at a time.
+gated_sweep() {
+    "$sweep" "$params" --vary Mac.dCCL2=32,8 --seeds 1-2 --days 1 --out "$work/gated" \
+        --runner "$gate/granuloma-run" --jobs 1
+}
+touch "$gate/hold"
+# In a session of its own (setsid does not fork here: a background job of a
+# script leads no process group), so that it can be interrupted as a whole.
+setsid "$sweep" "$params" --vary Mac.dCCL2=32,8 --seeds 1-2 --days 1 --out "$work/gated" \
+    --runner "$gate/granuloma-run" --jobs 1 >"$work/gated1.out" 2>&1 &
+leader=$!
+for ((i = 0; i < 600; i++)); do
+    [[ -e $gate/held ]] && break
+    sleep 0.1
+done
+[[ -e $gate/held ]] || fail "the gated run never started"
+# Interrupt as Ctrl-C would: the whole process group.
+kill -INT -- "-$leader" 2>/dev/null || true
+wait "$leader" || true
+expect_eq "rows after the interruption" "$(tail -n +2 "$work/gated/summary.csv" | cut -d, -f2,3 | tr '\n' ' ')" \
+    '"Mac.dCCL2=32",1 '
+rm -f "$gate/hold"
+gated_sweep >"$work/gated2.out" 2>&1 || fail "the restarted sweep failed: $(cat "$work/gated2.out")"
+expect_eq "rows after the restart" \
+    "$(tail -n +2 "$work/gated/summary.csv" | cut -d, -f2,3 | sort | tr '\n' ' ')" \
+    '"Mac.dCCL2=32",1 "Mac.dCCL2=32",2 "Mac.dCCL2=8",1 "Mac.dCCL2=8",2 '
+# The finished run did not run again; the interrupted one did. (Runs of 0
+# steps are the sweep's checks of the values.)
+expect_eq "calls per task" "$(grep -v -- '--timesteps 0 ' "$gate/calls" | sed 's/ --summary.*//' | sort | uniq -c | awk '{ print $1 }' | tr '\n' ' ')" \
+    "1 2 1 1 "
+expect_eq "gated rows equal the small sweep's" "$(sorted_rows "$work/gated/summary.csv" | cut -d, -f2-)" \
+    "$(sorted_rows "$out/summary.csv" | cut -d, -f2-)"
+
+# --- collect on a table with known outcomes. ----------------------------------
+table=$work/table
+mkdir -p "$table"
+header=$(head -1 "$out/summary.csv")
+row() { # row SET SEED STOP OUTCOME1
+    echo "\"p.xml\",\"$1\",$2,\"$3\",100,0,0,0,0,0,0,0,0,0,\"$4\",\"None\""
+}
+{
+    echo "$header"
+    row "Tcell.probRec=0.01" 1 "time limit reached" "Containment"
+    row "Tcell.probRec=0.01" 2 "time limit reached" "Containment?"
+    row "Tcell.probRec=0.01" 3 "time limit reached" "Dissemination?"
+    row "Tcell.probRec=0.01" 4 "bacteria cleared" "Containment"
+    # The same run appended twice (repeated by hand) counts once.
+    row "Tcell.probRec=0.01" 4 "bacteria cleared" "Containment"
+    row "Tcell.probRec=0.001" 1 "time limit reached" "Dissemination"
+    row "Tcell.probRec=0.1" 1 "time limit reached" "Clearance"
+    row "Tcell.probRec=0.1" 2 "time limit reached" "None"
+    for seed in 1 2 3; do
+        row "Tcell.probRec=0.3" $seed "time limit reached" "Containment"
+    done
+} >"$table/summary.csv"
+"$sweep" collect "$table" 2>"$work/table.err" || fail "collect of the table failed: $(cat "$work/table.err")"
+grep -q "1 undecided" "$work/table.err" || fail "collect did not report the undecided run: $(cat "$work/table.err")"
+# Wilson intervals, z = 1.959963984540054, computed with bc -l:
+# 2 of 4 -> (0.150039, 0.849961); 1 of 4 -> (0.0455873, 0.699358);
+# 1 of 1 -> (0.206549, 1); 0 of 1 -> (0, 0.793451); 1 of 2 -> (0.0945312, 0.905469);
+# 0 of 2 -> (0, 0.65762); 3 of 3 -> (0.438503, 1); 0 of 3 -> (0, 0.561497).
+expect_file_eq "outcome map of the table" "$table/outcome-map.csv" \
+    "Tcell.probRec,runs,containment,containment low,containment high,dissemination,dissemination low,dissemination high,clearance,clearance low,clearance high
+0.001,1,0,0,0.793451,1,0.206549,1,0,0,0.793451
+0.01,4,0.5,0.150039,0.849961,0.25,0.0455873,0.699358,0.25,0.0455873,0.699358
+0.1,2,0,0,0.65762,0,0,0.65762,0.5,0.0945312,0.905469
+0.3,3,1,0.438503,1,0,0,0.561497,0,0,0.561497"
+expect_eq "classes in outcomes.csv" "$(tail -n +2 "$table/outcomes.csv" | awk -F, '{ print $1 ":" $NF }' | tr '\n' ' ')" \
+    "0.001:dissemination 0.01:containment 0.01:containment 0.01:dissemination 0.01:clearance 0.1:clearance 0.1:undecided 0.3:containment 0.3:containment 0.3:containment "
+
+# Two parameters: a heat map per outcome.
+heat=$work/heat
+mkdir -p "$heat"
+{
+    echo "$header"
+    row "Tcell.probRec=0.01;Mac.maxAge=100" 1 "time limit reached" "Containment"
+    row "Tcell.probRec=0.01;Mac.maxAge=200" 1 "time limit reached" "Dissemination"
+    row "Tcell.probRec=0.1;Mac.maxAge=100" 1 "bacteria cleared" "None"
+    row "Tcell.probRec=0.1;Mac.maxAge=200" 1 "time limit reached" "Containment"
+} >"$heat/summary.csv"
+"$sweep" collect "$heat" 2>"$work/heat.err" || fail "collect of two parameters failed: $(cat "$work/heat.err")"
+[[ -s $heat/outcome-map.png ]] || fail "no heat map"
+expect_eq "two-parameter map rows" "$(cut -d, -f1-6 "$heat/outcome-map.csv" | tr '\n' ' ')" \
+    "Tcell.probRec,Mac.maxAge,runs,containment,containment low,containment high 0.01,100,1,1,0.206549,1 0.01,200,1,0,0,0.793451 0.1,100,1,0,0,0.793451 0.1,200,1,1,0.206549,1 "
+
+# --- The Slurm job script, written but not submitted. -------------------------
+slurm=$work/slurm
+small_sweep "$slurm" --engine slurm --dry-run --time 00:10:00 --mem 200M >"$work/slurm.out" 2>&1 ||
+    fail "slurm dry run failed: $(cat "$work/slurm.out")"
+script=$slurm/sweep.sbatch
+for line in "#SBATCH --array=0-3" "#SBATCH --time=00:10:00" "#SBATCH --mem=200M" \
+    "#SBATCH --output=$slurm/logs/slurm-%A_%a.out"; do
+    grep -qxF -- "$line" "$script" || fail "sbatch script lacks '$line'"
+done
+bash -n "$script" || fail "the sbatch script is no valid bash"
+grep -qxF "sbatch $script" "$work/slurm.out" || fail "dry run did not print the sbatch command: $(cat "$work/slurm.out")"
+[[ ! -e $slurm/summary.csv ]] || fail "the dry run ran something"
+# A task runs its line of the task list into its log, which starts with it;
+# the offset of a later array shifts the task.
+(cd "$work" && SLURM_ARRAY_TASK_ID=1 GRANULOMA_SWEEP_OFFSET=1 bash "$script") ||
+    fail "task 2 failed: $(cat "$slurm/logs/task-2.out")"
+expect_eq "task 2 prints its command line" "$(head -1 "$slurm/logs/task-2.out")" "$(sed -n 3p "$slurm/tasks.txt")"
+expect_eq "task 2 appended its row" "$(tail -n +2 "$slurm/summary.csv" | cut -d, -f2,3)" '"Mac.dCCL2=8",2'
+if SLURM_ARRAY_TASK_ID=0 GRANULOMA_SWEEP_OFFSET='a[$(touch $work/injected)]' bash "$script" 2>/dev/null; then
+    fail "a task ran with an offset that is no number"
+fi
+[[ ! -e $work/injected ]] || fail "the offset was evaluated as code"
+# More tasks than --array-size: several arrays, each with its offset.
+small_sweep "$work/chunks" --engine slurm --dry-run --array-size 3 >"$work/chunks.out" 2>"$work/chunks.err" ||
+    fail "chunked dry run failed: $(cat "$work/chunks.err")"
+expect_eq "chunked submissions" "$(cat "$work/chunks.out")" \
+    "sbatch $work/chunks/sweep.sbatch
+GRANULOMA_SWEEP_OFFSET=3 sbatch --array=0-0 $work/chunks/sweep.sbatch"
+
+# --- Arguments that must be refused, before anything runs. --------------------
+refused() { # refused MESSAGE_PART ARGS...
+    local expected=$1
+    shift
+    local dir=$work/refused
+    rm -rf "$dir"
+    if "$sweep" "$@" --out "$dir" --runner "$runner" >"$work/refused.out" 2>&1; then
+        fail "accepted: $*"
+    elif ! grep -qF -- "$expected" "$work/refused.out"; then
+        fail "'$*': message '$(cat "$work/refused.out")' lacks '$expected'"
+    fi
+    [[ ! -e $dir/tasks.txt ]] || fail "'$*' wrote a task list"
+}
+refused "is not a number" "$params" --vary 'Mac.dCCL2=1;touch x' --seeds 1
+refused "is not a number" "$params" --vary 'Mac.dCCL2=$(reboot)' --seeds 1
+refused "GROUP.attribute" "$params" --vary 'Mac=1' --seeds 1
+# Names and values pass granuloma-run's own checks before any task is written.
+refused "--vary Tcell.probRec=2: Value of attribute 'Tcell/@probRec' must be in the range [0,1]" \
+    "$params" --vary Tcell.probRec=0.5,2 --seeds 1
+refused "--vary Tcell.probRecc=0.5: Unknown parameter 'Tcell.probRecc'" \
+    "$params" --vary Mac.dCCL2=1 --vary Tcell.probRecc=0.5 --seeds 1
+refused "one or two parameters" "$params" --vary Mac.dCCL2=1 --vary Mac.dCCL5=1 --vary Mac.dTNF=1 --seeds 1
+refused "the same parameter twice" "$params" --vary Mac.dCCL2=1 --vary Mac.dCCL2=2 --seeds 1
+refused "--seeds" "$params" --vary Mac.dCCL2=1 --seeds 1-x
+refused "is empty" "$params" --vary Mac.dCCL2=1 --seeds 5-2
+refused "--test1" "$params" --vary Mac.dCCL2=1 --seeds 1 --test1 'm,1,144;ls'
+refused "Failed to open file" /nonexistent.xml --vary Mac.dCCL2=1 --seeds 1
+refused "--time" "$params" --vary Mac.dCCL2=1 --seeds 1 --engine slurm --time '1:00
+#SBATCH --uid=0'
+refused "--mem" "$params" --vary Mac.dCCL2=1 --seeds 1 --engine slurm --mem '1G --x'
+
+finish
