@@ -25,10 +25,18 @@ test: build
 # names the seed and the files it wrote; SEED=N repeats a run.
 PARAMS ?= data/default.xml
 SEED ?=
+# With a display it opens the desktop program (interactive: press space to
+# start); without one it runs the same job headless.
+RUN_OPTIONS = $(PARAMS) $(if $(SEED),--seed $(SEED)) --days 200 \
+	--csv-interval 144 --state-interval 14400 --test1 m,1,144 --output output
 run: build
 	@mkdir -p output
-	@./$(BUILD_DIR)/run/granuloma-run $(PARAMS) $(if $(SEED),--seed $(SEED)) --days 200 \
-		--csv-interval 144 --state-interval 14400 --test1 m,1,144 --output output
+	@if [ -n "$$DISPLAY" ]; then \
+		./$(BUILD_DIR)/run/granuloma $(RUN_OPTIONS); \
+	else \
+		./$(BUILD_DIR)/run/granuloma-run $(RUN_OPTIONS) && \
+		echo "No display: the run went without windows. To open them: make run on a desktop, or xvfb-run -a ./$(BUILD_DIR)/run/granuloma $(PARAMS) --script -o output"; \
+	fi
 
 # A picture of the main time series of a run's statistics file; PARAMS names
 # the parameter file of the run in the title.

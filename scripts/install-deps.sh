@@ -22,6 +22,7 @@ PACKAGES=(
   libgl1-mesa-dri
   libqt6opengl6-dev
   xvfb
+  xdotool
   qt6-charts-dev
   xauth
   fonts-dejavu-core
