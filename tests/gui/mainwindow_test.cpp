@@ -12,6 +12,7 @@
 
 #include "gui/mainwindowfixture.h"
 #include "model/grsimulation.h"
+#include "model/phagocyte.h"
 #include "model/ttest.h"
 #include "vis/colormap.h"
 
@@ -92,14 +93,36 @@ TEST_F(MainWindowTest, TimeLimitStopsTheRun) {
 
 namespace {
 
-// A saved state whose statistics show no bacteria and no TNF: a run from it
-// ends at once by clearance.
+// A saved state of a tissue whose bacteria are all taken away (outside and
+// inside the phagocytes, and their totals with them) and without TNF: a run
+// from it ends at once by clearance. The statistics agree with the file, as a
+// saved state must.
 std::string clearedState() {
+    // No infected macrophages at the start.
+    EXPECT_EQ(
+        modeltest::loadParams({{"Mg", "initNumber", "20"}}, {{"<Mac row=\"50\" col=\"50\"/>", ""},
+                                                             {"<Mac row=\"49\" col=\"51\"/>", ""}}),
+        "");
     GrSimulation model;
+    model.setDiffusionMethod(DIFF_FTCS_SWAP);
     model.init();
-    model.getStats().reset();
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            GridCell& cell = model.getGrid().getCell(row, col);
+            cell.setExtMtb(0);
+            for (int slot = 0; slot < 2; slot++) {
+                if (auto* pPhagocyte = dynamic_cast<Phagocyte*>(cell.getAgent(slot))) {
+                    pPhagocyte->setIntMtb(0);
+                }
+            }
+        }
+    }
+    GrStat& stats = model.getStats();
+    stats.addTotExtMtb(-stats.getTotExtMtb());
+    stats.addTotIntMtb(-stats.getTotIntMtb());
     std::ostringstream out;
     model.serialize(out);
+    EXPECT_EQ(modeltest::loadParams({{"Mg", "initNumber", "20"}}), "");
     return out.str();
 }
 
@@ -115,6 +138,12 @@ TEST_F(MainWindowTest, ClearanceStopsTheRunAndQuitsTheEventLoop) {
     ui().checkBoxStopDays->setChecked(false);
     ui().checkBoxStopClearance->setChecked(true);
     _pWindow->_quitOnStop = true;
+    sim().lock();
+    const GrStat& loaded = sim().getStats();
+    EXPECT_EQ(loaded.getTotExtMtb(), 0);
+    EXPECT_EQ(loaded.getTotIntMtb(), 0);
+    EXPECT_LT(loaded.getTotTNF(), 1e-15);
+    sim().unlock();
     bool timedOut = false;
     QTimer::singleShot(0, ui().pushButtonAnimation, &QPushButton::click);
     QTimer::singleShot(30000, [&] {

@@ -112,7 +112,8 @@ std::vector<std::string> runThreeWays(const fs::path& dir, const std::string& ar
 TEST(SetOptionTest, OverrideGivesTheRunOfTheEditedFile) {
     const std::vector<std::string> csv = runThreeWays(
         freshDir("set_same"), "-s 4 -t 300 --csv-interval 1 --test1 m,1,20", "seed4.csv");
-    EXPECT_EQ(lines(csv[0]).size(), 302u);
+    // Header and one row for each of the 300 steps.
+    EXPECT_EQ(lines(csv[0]).size(), 301u);
     EXPECT_EQ(csv[1], csv[0]);
     EXPECT_NE(csv[2], csv[0]);
 }
@@ -133,7 +134,7 @@ TEST(SetOptionTest, AppliesToTheParametersOfALoadedState) {
     const std::vector<std::string> csv =
         runThreeWays(dir, "-t 400 --csv-interval 1 -l " + state.string(), "seed6.csv");
     const std::vector<std::string> rows = lines(csv[0]);
-    ASSERT_EQ(rows.size(), 252u);  // header, steps 151 to 400, the final row
+    ASSERT_EQ(rows.size(), 251u);  // header and steps 151 to 400
     EXPECT_EQ(rows[1].substr(0, 4), "151,");
     EXPECT_EQ(csv[1], csv[0]);
     EXPECT_NE(csv[2], csv[0]);
