@@ -199,8 +199,9 @@ int main(int argc, char** argv) {
     CommandLine line(CommandLine::PROGRAM_DESKTOP);
     std::string dataSetNames;
     MainWindow::getScalarDataSetNames(dataSetNames);
-    line.setDataSets([](const std::string& name) { return MainWindow::getScalarDataSetIndex(name); },
-                     dataSetNames);
+    line.setDataSets(
+        [](const std::string& name) { return MainWindow::getScalarDataSetIndex(name); },
+        dataSetNames);
     line.setInputFileDialog([](std::string* pChosen) {
         const QString file = QFileDialog::getOpenFileName(nullptr, "Load parameters", "", "*.xml");
         if (file.isNull()) {

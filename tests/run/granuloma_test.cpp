@@ -33,11 +33,21 @@ std::string readFile(const fs::path& path) {
 }
 
 fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) /
-                         ("granuloma_" + name + "_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("granuloma_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
+}
+
+// Qt wants a private runtime directory (and says so on standard error when
+// there is none, as for root without a login session).
+std::string runtimeDir() {
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("granuloma_runtime_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    return dir.string();
 }
 
 Result run(const std::string& program, const std::string& args) {
@@ -45,8 +55,8 @@ Result run(const std::string& program, const std::string& args) {
     const std::string id = std::to_string(::getpid());
     const fs::path out = dir / ("granuloma_stdout_" + id + ".txt");
     const fs::path err = dir / ("granuloma_stderr_" + id + ".txt");
-    const std::string command =
-        program + " " + args + " > " + out.string() + " 2> " + err.string() + " < /dev/null";
+    const std::string command = "XDG_RUNTIME_DIR=" + runtimeDir() + " " + program + " " + args +
+                                " > " + out.string() + " 2> " + err.string() + " < /dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
 }
@@ -67,9 +77,9 @@ std::vector<std::string> fileNames(const fs::path& dir) {
 // A saved state of the fixture at the given step, written by the runner.
 fs::path savedState(const std::string& name, int step) {
     const fs::path dir = freshDir(name);
-    const Result r = run(GR_RUNNER, kParams + " -s 11 -t " + std::to_string(step) +
-                                        " --state-interval " + std::to_string(step) + " -o " +
-                                        dir.string());
+    const Result r =
+        run(GR_RUNNER, kParams + " -s 11 -t " + std::to_string(step) + " --state-interval " +
+                           std::to_string(step) + " -o " + dir.string());
     EXPECT_EQ(r.status, 0) << r.err;
     for (const std::string& file : fileNames(dir)) {
         if (file.size() > 6 && file.substr(file.size() - 6) == ".state") {
@@ -96,14 +106,13 @@ TEST(GranulomaTest, WindowOptionChecks) {
         {"version first", "--version --help", 0, "", "Version: 12022010\n"},
         {"resolution without height", kParams + " --res 800", 1, "Invalid resolution specified\n",
          ""},
-        {"resolution without width", kParams + " --res x600", 1,
-         "Invalid resolution specified\n", ""},
+        {"resolution without width", kParams + " --res x600", 1, "Invalid resolution specified\n",
+         ""},
         {"negative picture interval", kParams + " --png-interval -1", 1, "", "Usage: "},
         {"unknown border data set", kParams + " -g Smoke", 1,
          "Invalid granuloma dataset name. It must be one of:\n" + names, ""},
         {"snapshot without output", kParams + " --snapshot /nonexistent/state", 1,
-         "No output directory has been specified. Please specify one using the  -o option.\n",
-         ""},
+         "No output directory has been specified. Please specify one using the  -o option.\n", ""},
         {"snapshot of a file that is not there", kParams + " --snapshot /nonexistent/state -o /tmp",
          1, "Failed to open file '/nonexistent/state'.\n", ""},
     };
@@ -143,8 +152,8 @@ TEST(GranulomaTest, SnapshotModeWritesOnePicture) {
 // when the state interval is off.
 TEST(GranulomaTest, ScriptingModeWritesItsFilesAndQuits) {
     const fs::path dir = freshDir("script");
-    const Result r = runDesktop(kParams + " --script -s 5 -t 10 --csv-interval 1 --state-interval -1 -o " +
-                                dir.string());
+    const Result r = runDesktop(
+        kParams + " --script -s 5 -t 10 --csv-interval 1 --state-interval -1 -o " + dir.string());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fileNames(dir), (std::vector<std::string>{"000d01h40m.state", "seed5.csv"}));
     const std::vector<std::string> rows = lines(readFile(dir / "seed5.csv"));
@@ -194,8 +203,8 @@ TEST(GranulomaTest, FileDialogWhenNoParameterFile) {
             const std::string command =
                 "xdotool search --sync --name 'Load parameters' windowfocus --sync; xdotool " +
                 c.keys;
-            EXPECT_EQ(std::system(("timeout 60 sh -c \"" + command + "\" > /dev/null 2>&1").c_str()),
-                      0);
+            EXPECT_EQ(
+                std::system(("timeout 60 sh -c \"" + command + "\" > /dev/null 2>&1").c_str()), 0);
         });
         const Result r = runDesktop("--script -t 1");
         answer.join();
