@@ -54,10 +54,10 @@ PlotWidget::PlotWidget(QWidget* parent)
     QFont font = this->font();
     font.setPointSizeF(7.5);
     int position = 0;
-    for (const ChartSpec& spec : chartSpecs()) {
+    for (const ChartSpec& chartSpec : chartSpecs()) {
         Chart chart{};
         chart.chart = new QChart();
-        chart.chart->setTitle(spec.title);
+        chart.chart->setTitle(chartSpec.title);
         chart.chart->setTitleFont(font);
         chart.chart->legend()->setFont(font);
         chart.chart->legend()->setAlignment(Qt::AlignBottom);
@@ -65,8 +65,8 @@ PlotWidget::PlotWidget(QWidget* parent)
         chart.timeAxis = new QValueAxis();
         chart.timeAxis->setTitleText("days");
         chart.timeAxis->setLabelFormat("%g");
-        chart.logScale = spec.logScale;
-        if (spec.logScale) {
+        chart.logScale = chartSpec.logScale;
+        if (chartSpec.logScale) {
             auto* axis = new QLogValueAxis();
             axis->setBase(10);
             axis->setLabelFormat("%g");
@@ -76,14 +76,14 @@ PlotWidget::PlotWidget(QWidget* parent)
             axis->setLabelFormat("%g");
             chart.valueAxis = axis;
         }
-        chart.valueAxis->setTitleText(spec.unit);
+        chart.valueAxis->setTitleText(chartSpec.unit);
         for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(chart.timeAxis), chart.valueAxis}) {
             axis->setLabelsFont(font);
             axis->setTitleFont(font);
         }
         chart.chart->addAxis(chart.timeAxis, Qt::AlignBottom);
         chart.chart->addAxis(chart.valueAxis, Qt::AlignLeft);
-        for (const char* column : spec.columns) {
+        for (const char* column : chartSpec.columns) {
             const int index = StatSeries::indexOf(column);
             auto* line = new QLineSeries();
             line->setName(column);
