@@ -13,32 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "run/runnerfixture.h"
 #include "testtext.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace runnertest;
 using testtext::lines;
-
-const std::string kParams = std::string(GR_TEST_DATA_DIR) + "/complete.xml";
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    return testtext::readFile(path.string());
-}
-
-fs::path freshDir(const std::string& name) {
-    const fs::path dir =
-        fs::path(::testing::TempDir()) / ("granuloma_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // Qt wants a private runtime directory (and says so on standard error when
 // there is none, as for root without a login session).
@@ -51,14 +32,7 @@ std::string runtimeDir() {
 }
 
 Result run(const std::string& program, const std::string& args) {
-    const fs::path dir = fs::path(::testing::TempDir());
-    const std::string id = std::to_string(::getpid());
-    const fs::path out = dir / ("granuloma_stdout_" + id + ".txt");
-    const fs::path err = dir / ("granuloma_stderr_" + id + ".txt");
-    const std::string command = "XDG_RUNTIME_DIR=" + runtimeDir() + " " + program + " " + args +
-                                " > " + out.string() + " 2> " + err.string() + " < /dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
+    return runProgram(program, args, "XDG_RUNTIME_DIR=" + runtimeDir());
 }
 
 Result runDesktop(const std::string& args) {

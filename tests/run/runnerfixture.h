@@ -39,17 +39,24 @@ inline fs::path freshDir(const std::string& name) {
     return dir;
 }
 
-// env: what runs the runner, such as "env -u DISPLAY"; empty runs it directly.
-inline Result runRunner(const std::string& args, const std::string& env = "") {
+// Runs a program with its output in files; env: what runs it, such as
+// "env -u DISPLAY" or "NAME=value"; empty runs it directly.
+inline Result runProgram(const std::string& program, const std::string& args,
+                         const std::string& env = "") {
     const fs::path dir = fs::path(::testing::TempDir());
     // Tests run in parallel processes: one pair of files per process.
     const std::string id = std::to_string(::getpid());
     const fs::path out = dir / ("runner_stdout_" + id + ".txt");
     const fs::path err = dir / ("runner_stderr_" + id + ".txt");
-    const std::string command = env + " " + std::string(GR_RUNNER) + " " + args + " > " +
-                                out.string() + " 2> " + err.string() + " < /dev/null";
+    const std::string command = env + " " + program + " " + args + " > " + out.string() + " 2> " +
+                                err.string() + " < /dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
+}
+
+// The headless runner.
+inline Result runRunner(const std::string& args, const std::string& env = "") {
+    return runProgram(GR_RUNNER, args, env);
 }
 
 }  // namespace runnertest
