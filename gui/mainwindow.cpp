@@ -362,6 +362,10 @@ void MainWindow::timerEvent(QTimerEvent*) {
     const GrStat stats = pSimulation->getStats();
     pSimulation->lock();
     pSimulation->setModified(false);
+    // A thread held for its output waits with this very copy: the step and
+    // the hold are set together. A copy taken just before a held step must
+    // not release that step, or its output would be lost.
+    const bool heldCopy = pSimulation->isAwaitingRelease();
     pSimulation->unlock();
     pSimulation->unlock();
 
@@ -395,6 +399,10 @@ void MainWindow::timerEvent(QTimerEvent*) {
     emit updateGL();
 
     if (_pSnapshot) {
+        // Drawing the picture reads the visible copy under Simulation::lock,
+        // so that lock comes first, as everywhere both are held; the other
+        // order deadlocks with the thread's final outcome test at the end.
+        pSimulation->lock();
         pSimulation->lockModel();
         if (isTimeForAction(_ui.spinBoxSnapshotPicInterval->value(), time)) {
             _pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString());
@@ -406,6 +414,7 @@ void MainWindow::timerEvent(QTimerEvent*) {
             _pSnapshot->takeStateSnapshot(time, *pSimulation);
         }
         pSimulation->unlockModel();
+        pSimulation->unlock();
     }
 
     // The live plots take one point per new step.
@@ -414,9 +423,11 @@ void MainWindow::timerEvent(QTimerEvent*) {
     }
 
     // The copy is taken and its output written: a thread held for it goes on.
-    pSimulation->lock();
-    pSimulation->releaseCopy();
-    pSimulation->unlock();
+    if (heldCopy) {
+        pSimulation->lock();
+        pSimulation->releaseCopy();
+        pSimulation->unlock();
+    }
 }
 
 void MainWindow::updateWindowStatus() {

@@ -13,8 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "../vis/picture.h"
+#include "model/grsimulation.h"
+#include "model/macrophage.h"
+#include "params/params.h"
 #include "run/runnerfixture.h"
+#include "run/statefile.h"
 #include "testtext.h"
+#include "vis/offscreentarget.h"
+#include "vis/viewcamera.h"
 
 namespace {
 
@@ -119,6 +126,49 @@ TEST(GranulomaTest, SnapshotModeWritesOnePicture) {
     }
     EXPECT_GT(lit, 100);
     EXPECT_LT(lit, image.width() * image.height() / 2);
+
+    // The picture shows the agents of that state where they stand: a
+    // compartment holding one resting macrophage is green at its centre, an
+    // empty one black (a few may lie under the red border line).
+    ASSERT_TRUE(Params::getInstance()->load(kParams.c_str()));
+    std::ifstream in;
+    ASSERT_TRUE(StateFile::open(state.string(), in, std::cerr));
+    GrSimulation sim;
+    ASSERT_TRUE(sim.deserialize(in));
+    ASSERT_EQ(sim.getTime(), 1000);
+    // Where each compartment lands in a picture of that size seen by the
+    // view's initial camera.
+    OffscreenTarget target(image.width(), image.height());
+    ASSERT_TRUE(target.isValid()) << target.errorString().toStdString();
+    target.renderFrame(ViewCamera(), [] {});
+    int macrophages = 0, green = 0, empty = 0, black = 0;
+    const GrGrid& grid = sim.getGrid();
+    for (int row = 0; row < 100; row++) {
+        for (int col = 0; col < 100; col++) {
+            const GridCell& cell = grid.getCell(row, col);
+            const Agent* a = cell.getAgent(0);
+            const Agent* b = cell.getAgent(1);
+            const QColor c = image.pixelColor(picture::centreOf(row, col));
+            if (cell.isCaseated()) {
+                continue;
+            }
+            if ((a == nullptr) != (b == nullptr)) {
+                const Agent* agent = a ? a : b;
+                if (agent->getAgentType() == MAC &&
+                    static_cast<const Mac*>(agent)->getState() == MAC_RESTING) {
+                    macrophages++;
+                    green += c.green() > 150 && c.red() < 100 && c.blue() < 100;
+                }
+            } else if (!a && !cell.isSource() && !cell.isMeninges() && cell.getExtMtb() == 0.0) {
+                empty++;
+                black += c.red() + c.green() + c.blue() < 30;
+            }
+        }
+    }
+    ASSERT_GT(macrophages, 50);
+    ASSERT_GT(empty, 1000);
+    EXPECT_GE(green, macrophages * 9 / 10) << green << " of " << macrophages;
+    EXPECT_GE(black, empty * 9 / 10) << black << " of " << empty;
 }
 
 // The scripting mode runs by itself to its time limit and quits; with output
@@ -184,5 +234,82 @@ TEST(GranulomaTest, FileDialogWhenNoParameterFile) {
         answer.join();
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// The time limit is set through the stop-time box, which starts at 0: a
+// limit of 0 still reaches the run (the box is set one higher first), so
+// the scripting mode ends at once instead of running on without a limit.
+TEST(GranulomaTest, TimeLimitEqualToTheBoxStillEndsTheRun) {
+    const fs::path dir = freshDir("limit_zero");
+    const Result r = run("timeout 120 " + std::string(GR_DESKTOP),
+                         kParams + " --script -s 2 -t 0 --csv-interval 1 -o " + dir.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = lines(readFile(dir / "seed2.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].substr(0, 2), "0,");
+}
+
+// The border drawn in the pictures follows the data set given on the
+// command line: the window's own (CCL2) draws what no option draws, and
+// other data sets draw other borders.
+TEST(GranulomaTest, BorderDataSetFromTheCommandLine) {
+    struct Case {
+        const char* name;
+        std::string option;
+    };
+    const std::vector<Case> cases = {
+        {"none", ""}, {"ccl2", "-g CCL2"}, {"density", "-g 'Cell Density'"}, {"tnf", "-g TNF"}};
+    std::vector<QImage> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = freshDir(std::string("border_") + c.name);
+        const Result r = runDesktop(kParams + " --script -s 3 -t 100 --png-interval 100 " +
+                                    c.option + " -o " + dir.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        pictures.emplace_back(QString::fromStdString((dir / "000d16h40m.png").string()));
+        ASSERT_FALSE(pictures.back().isNull());
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
+    EXPECT_NE(pictures[2], pictures[0]);
+    EXPECT_NE(pictures[3], pictures[0]);
+    EXPECT_NE(pictures[3], pictures[2]);
+}
+
+// A state file that cannot be opened: the message box says so, and once it
+// is answered the run goes on from the initial state, as the runner's run of
+// the same seed.
+TEST(GranulomaTest, UnopenableStateShowsTheMessageAndTheRunGoesOn) {
+    const fs::path dir = freshDir("load_missing");
+    std::thread answer([] {
+        EXPECT_EQ(std::system("timeout 60 sh -c \"xdotool search --sync --name 'Vize ZIV' "
+                              "windowfocus --sync; xdotool key Return\" > /dev/null 2>&1"),
+                  0);
+    });
+    const Result r = runDesktop(kParams + " --script -s 4 -t 3 --csv-interval 1 -l " +
+                                (dir / "missing.state").string() + " -o " + dir.string());
+    answer.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path headless = freshDir("load_missing_headless");
+    const Result h = run(GR_RUNNER, kParams + " -s 4 -t 3 --csv-interval 1 -o " + headless.string());
+    ASSERT_EQ(h.status, 0) << h.err;
+    const std::vector<std::string> rows = lines(readFile(dir / "seed4.csv"));
+    const std::vector<std::string> headlessRows = lines(readFile(headless / "seed4.csv"));
+    ASSERT_EQ(headlessRows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);  // and the final row of step 3
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4), headlessRows);
+}
+
+// Pictures are drawn while the run ends: the picture of the last step and
+// the final outcome test meet, every time, without the program hanging.
+TEST(GranulomaTest, ScriptingModeWithPicturesAlwaysEnds) {
+    for (int i = 0; i < 10; i++) {
+        SCOPED_TRACE(i);
+        const fs::path dir = freshDir("pictures_end");
+        const Result r = run("timeout 60 " + std::string(GR_DESKTOP),
+                             kParams + " --script -s 3 -t 100 --png-interval 100 -o " +
+                                 dir.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fileNames(dir), (std::vector<std::string>{"000d16h40m.png"}));
     }
 }
