@@ -454,6 +454,18 @@ void MainWindow::stop() {
     }
 }
 
+void MainWindow::showVisibleState() {
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    _pMainInterface->updateGrids();
+    _pStatWidget->updateLabels(pSimulation->getStats());
+    pSimulation->setModified(false);
+    pSimulation->unlock();
+    updateWindowStatus();
+    emit updateSelectedCellStats();
+    emit updateGL();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (_pGLWindow->isWindow()) {
         _pGLWindow->close();
@@ -590,6 +602,9 @@ void MainWindow::initPlots() {
     _pPlotDock->setWidget(_pPlotWidget);
     addDockWidget(Qt::RightDockWidgetArea, _pPlotDock);
     connect(_pPlotWidget, &PlotWidget::saveRequested, this, &MainWindow::savePlots);
+    // The plots take the room they are given; the pages of settings keep the
+    // width they need, so that no label or box of theirs is cut off.
+    centralWidget()->setMinimumWidth(centralWidget()->sizeHint().width());
 }
 
 void MainWindow::savePlots() {

@@ -48,6 +48,9 @@ public:
     // One tick of the main loop; the event is not read and may be null.
     void timerEvent(QTimerEvent* event) override;
     void loadState(const std::string& path);
+    // Shows the visible copy in the view and the statistics panel without
+    // writing output, and marks it taken: the state before a run starts.
+    void showVisibleState();
     // The grid dump into the given file; whether it was written.
     bool dumpGridsTo(const QString& fileName);
 

@@ -173,17 +173,16 @@ int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainIn
         setupOutput(mainWindow, line._outputDir, line._csvInterval != 0);
     }
 
+    // The windows open on the initial (or loaded) state. It is shown here,
+    // not output: whether the first tick of the main loop would still find it
+    // unshown depends on how fast the first step is, and the files of a run
+    // must not depend on timing. Rows and pictures start with the first
+    // step, as in the headless runner.
+    mainWindow.showVisibleState();
+
     int status = 0;
     if (line._scriptGiven) {
         mainWindow._quitOnStop = true;
-        // The state before the first step is not output: whether the first
-        // tick of the main loop would find it still unshown depends on how
-        // fast that step is, and the files of a run must not depend on
-        // timing. Rows and pictures start with the first step, as in the
-        // headless runner.
-        simulation.lock();
-        simulation.setModified(false);
-        simulation.unlock();
         setupScriptingMode(mainWindow);
         status = app.exec();
         if (line._outputGiven) {

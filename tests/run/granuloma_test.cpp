@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <chrono>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -312,4 +316,39 @@ TEST(GranulomaTest, ScriptingModeWithPicturesAlwaysEnds) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(fileNames(dir), (std::vector<std::string>{"000d16h40m.png"}));
     }
+}
+
+// The interactive mode opens on the initial state, drawn before the run is
+// started, and 'q' ends the program.
+TEST(GranulomaTest, InteractiveModeShowsTheInitialState) {
+    Result r{};
+    std::thread program(
+        [&r] { r = run("timeout 120 " + std::string(GR_DESKTOP), kParams + " -s 3"); });
+    const std::string idFile = freshDir("interactive") / "window";
+    EXPECT_EQ(std::system(("timeout 60 xdotool search --sync --name '^Visualization$' > " + idFile)
+                              .c_str()),
+              0);
+    const WId id = std::stoul("0" + lines(readFile(idFile)).at(0));
+    // The agents of the initial state light the tissue; an empty tissue
+    // shows only its faint grid lines.
+    int lit = 0;
+    for (int attempt = 0; attempt < 100 && lit < 100; attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+        lit = 0;
+        // The view is the square at the top; the color bar below it is lit
+        // in any case.
+        for (int y = 0; y < std::min(image.height(), image.width() - 20); y++) {
+            for (int x = 0; x < image.width(); x++) {
+                const QColor c = image.pixelColor(x, y);
+                lit += c.green() > 100 && c.red() < 100;
+            }
+        }
+    }
+    EXPECT_GE(lit, 100);
+    EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(id) + "; xdotool key q")
+                              .c_str()),
+              0);
+    program.join();
+    EXPECT_EQ(r.status, 0) << r.err;
 }
