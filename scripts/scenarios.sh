@@ -45,7 +45,8 @@ seeds=${SEEDS:-$(seq 1 20)}
 scenarios=${SCENARIOS:-default dissemination clearance}
 jobs=${JOBS:-2}
 days=${DAYS:-200}
-read -r -a seedList <<<"$seeds"
+# One line of seeds, whether given with spaces or (as seq prints them) lines.
+read -r -a seedList <<<"${seeds//$'\n'/ }"
 nSeeds=${#seedList[@]}
 needed=${NEEDED:-$((nSeeds - nSeeds / 20))}
 if [[ -n ${KEEP:-} ]]; then
