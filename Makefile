@@ -47,7 +47,7 @@ plot: deps
 	@echo "Picture: $(PNG)"
 
 # The scenario check: each file of data/ with seeds 1 to 20 for 200 days, two
-# runs at a time; takes about half an hour, so it is not part of make test.
+# runs at a time; takes about 20 minutes, so it is not part of make test.
 scenarios: build
 	@./scripts/scenarios.sh $(BUILD_DIR)/run/granuloma-run data
 
