@@ -27,6 +27,12 @@ constexpr int kStepsPerDay = 144;
 
 }  // namespace
 
+const char* const CommandLine::_DISPLAY_NOTE =
+    "The windows, the scripting mode (--script) and the snapshot mode (--snapshot)\n"
+    "draw through the view window and need an X display. On a machine without one\n"
+    "run the program under Xvfb: xvfb-run -a granuloma PARAMETER_FILE --script -o DIR\n"
+    "(granuloma-run --png-interval draws pictures without any display).";
+
 CommandLine::CommandLine(Program program) : _program(program) {}
 
 void CommandLine::printUsage(std::ostream& out, const std::string& programName,
@@ -124,6 +130,9 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     }
     if (vm.count("help")) {
         printUsage(out, programName, description);
+        if (_program == PROGRAM_DESKTOP) {
+            out << _DISPLAY_NOTE << std::endl;
+        }
         return 0;
     }
 

@@ -40,6 +40,10 @@ public:
     // Returns -1 when start-up goes on, else the exit status to end with.
     int parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+    // What the desktop program's help adds, and says when it finds no
+    // display: how to run it without one.
+    static const char* const _DISPLAY_NOTE;
+
     static void printUsage(std::ostream& out, const std::string& programName,
                            const boost::program_options::options_description& description);
     static void printVersion(std::ostream& out);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -198,17 +199,49 @@ int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainIn
     return status;
 }
 
-}  // namespace
+// Whether Qt has a display to open windows on: an X or Wayland display, or a
+// platform chosen by the user.
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return true;
+        }
+    }
+    return false;
+}
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-
-    CommandLine line(CommandLine::PROGRAM_DESKTOP);
+void setDataSets(CommandLine& line) {
     std::string dataSetNames;
     MainWindow::getScalarDataSetNames(dataSetNames);
     line.setDataSets(
         [](const std::string& name) { return MainWindow::getScalarDataSetIndex(name); },
         dataSetNames);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!hasDisplay()) {
+        // Qt would end the program with a message about its platform
+        // plugins. The options are still read and checked (help and version
+        // answer); then the program says what it needs.
+        CommandLine line(CommandLine::PROGRAM_DESKTOP);
+        setDataSets(line);
+        line.setInputFileDialog([](std::string*) { return false; });
+        const int status = line.parse(argc, argv, std::cout, std::cerr);
+        if (status >= 0) {
+            return status;
+        }
+        std::cerr << "No display found (DISPLAY is not set).\n"
+                  << CommandLine::_DISPLAY_NOTE << std::endl;
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+
+    CommandLine line(CommandLine::PROGRAM_DESKTOP);
+    setDataSets(line);
     line.setInputFileDialog([](std::string* pChosen) {
         const QString file = QFileDialog::getOpenFileName(nullptr, "Load parameters", "", "*.xml");
         if (file.isNull()) {

@@ -352,3 +352,38 @@ TEST(GranulomaTest, InteractiveModeShowsTheInitialState) {
     program.join();
     EXPECT_EQ(r.status, 0) << r.err;
 }
+
+// Without a display the program still reads and checks its options (help
+// and version answer) and then says how to run it, instead of Qt ending it
+// with a message about platform plugins.
+TEST(GranulomaTest, WithoutADisplay) {
+    const std::string note =
+        "The windows, the scripting mode (--script) and the snapshot mode (--snapshot)\n"
+        "draw through the view window and need an X display. On a machine without one\n"
+        "run the program under Xvfb: xvfb-run -a granuloma PARAMETER_FILE --script -o DIR\n"
+        "(granuloma-run --png-interval draws pictures without any display).\n";
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+        std::string err;
+        std::string outEnd;
+    };
+    const std::vector<Case> cases = {
+        {"help", "--help", 0, "", note},
+        {"version", "--version", 0, "", "Version: 12022010\n"},
+        {"checked option", kParams + " --res 5", 1, "Invalid resolution specified\n", ""},
+        {"no parameter file", "--script", 1, "Input file missing\n", ""},
+        {"a run", kParams + " --script -t 1", 1, "No display found (DISPLAY is not set).\n" + note,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = runProgram(GR_DESKTOP, c.args,
+                                    "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        ASSERT_GE(r.out.size(), c.outEnd.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - c.outEnd.size()), c.outEnd);
+    }
+}
