@@ -6,10 +6,14 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -603,8 +607,22 @@ void MainWindow::initPlots() {
     addDockWidget(Qt::RightDockWidgetArea, _pPlotDock);
     connect(_pPlotWidget, &PlotWidget::saveRequested, this, &MainWindow::savePlots);
     // The plots take the room they are given; the pages of settings keep the
-    // width they need, so that no label or box of theirs is cut off.
-    centralWidget()->setMinimumWidth(centralWidget()->sizeHint().width());
+    // width they need, so that no label or box of theirs is cut off. A tool
+    // box shows each page in a scroll area, whose own hint does not grow
+    // with the page.
+    int pageWidth = 0;
+    for (const QScrollArea* pArea : centralWidget()->findChildren<QScrollArea*>()) {
+        if (pArea->widget()) {
+            pageWidth = std::max(pageWidth, pArea->widget()->sizeHint().width() +
+                                                pArea->verticalScrollBar()->sizeHint().width() +
+                                                2 * pArea->frameWidth());
+        }
+    }
+    const QMargins margins = centralWidget()->layout()
+                                 ? centralWidget()->layout()->contentsMargins()
+                                 : QMargins();
+    centralWidget()->setMinimumWidth(std::max(centralWidget()->sizeHint().width(),
+                                              pageWidth + margins.left() + margins.right()));
 }
 
 void MainWindow::savePlots() {

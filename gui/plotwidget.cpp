@@ -145,7 +145,10 @@ void PlotWidget::showSeries(const StatSeries& series) {
             const double top = std::pow(10.0, std::ceil(std::log10(high * 1.01)));
             chart.valueAxis->setRange(bottom, std::max(top, bottom * 10));
         } else {
-            chart.valueAxis->setRange(0.0, high * 1.05);
+            // Round ticks (0, 100, 200 ... rather than 0, 134.138 ...).
+            auto* pAxis = static_cast<QValueAxis*>(chart.valueAxis);
+            pAxis->setRange(0.0, high * 1.05);
+            pAxis->applyNiceNumbers();
         }
     }
 }
