@@ -19,6 +19,28 @@
 
 namespace {
 
+// Ticks from 0 at a round interval (1, 2 or 5 times a power of ten) giving
+// about four of them over the axis' range, which stays as set: 0, 20, 40
+// for 59 days rather than 0, 14.75, 29.5 ...
+void setRoundTicks(QValueAxis* pAxis) {
+    const double span = pAxis->max() - pAxis->min();
+    if (!(span > 0.0) || !std::isfinite(span)) {
+        return;
+    }
+    const double rough = span / 4.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10.0 * power;
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= rough) {
+            step = m * power;
+            break;
+        }
+    }
+    pAxis->setTickType(QValueAxis::TicksDynamic);
+    pAxis->setTickAnchor(0.0);
+    pAxis->setTickInterval(step);
+}
+
 // 144 steps of 10 minutes make a day.
 constexpr double kStepsPerDay = 144.0;
 
@@ -140,15 +162,15 @@ void PlotWidget::showSeries(const StatSeries& series) {
             _lines[index]->replace(points);
         }
         chart.timeAxis->setRange(0.0, std::ceil(lastDay));
+        setRoundTicks(chart.timeAxis);
         if (chart.logScale) {
             const double bottom = std::pow(10.0, std::floor(std::log10(std::min(low, high))));
             const double top = std::pow(10.0, std::ceil(std::log10(high * 1.01)));
             chart.valueAxis->setRange(bottom, std::max(top, bottom * 10));
         } else {
-            // Round ticks (0, 100, 200 ... rather than 0, 134.138 ...).
             auto* pAxis = static_cast<QValueAxis*>(chart.valueAxis);
             pAxis->setRange(0.0, high * 1.05);
-            pAxis->applyNiceNumbers();
+            setRoundTicks(pAxis);
         }
     }
 }
