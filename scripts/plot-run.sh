@@ -56,7 +56,7 @@ else
     bacteriaTitle="Bacteria (meningitis: red points)"
     meninges=", \"\" skip 1 using (day(\$1)):(strcol(53) eq \"yes\" ? floor0(\$28 + \$29) : 1/0) with points pt 7 ps 0.8 lc rgb \"red\" title \"in the meninges\""
 fi
-xMax=$(awk -v d="$lastDay" 'BEGIN { print d > 0 ? d : 1 }')
+xMax=$(awk -v d="$lastDay" 'BEGIN { print (d > 0 ? d : 1) }')
 
 gnuplot <<GNUPLOT
 set terminal pngcairo size 1400,1000 font "sans,11"
