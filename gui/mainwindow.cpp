@@ -99,6 +99,7 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
       _pScalarNormalizer(&pMainInterface->_smokeNormalizer),
       _pScalarGrid(&pMainInterface->_smokeGrid),
       _timerId(0),
+      _lastOutputStep(-1),
       _status(SIM_STOPPED),
       _pPlotWidget(nullptr),
       _pPlotDock(nullptr) {
@@ -402,7 +403,11 @@ void MainWindow::timerEvent(QTimerEvent*) {
 
     emit updateGL();
 
-    if (_pSnapshot) {
+    // The end of a run shows its last step again (with the final outcome
+    // test): its files are not written a second time, whether or not that
+    // tick comes before the window learns that the run has stopped.
+    if (_pSnapshot && time != _lastOutputStep) {
+        _lastOutputStep = time;
         // Drawing the picture reads the visible copy under Simulation::lock,
         // so that lock comes first, as everywhere both are held; the other
         // order deadlocks with the thread's final outcome test at the end.

@@ -181,6 +181,8 @@ private:
     ScalarNormalizer* _pScalarNormalizer;
     ScalarGrid* _pScalarGrid;
     int _timerId;
+    // The step whose files the main loop wrote last (-1: none since a load).
+    int _lastOutputStep;
     SimStatus _status;
     QElapsedTimer _runTime;
 

@@ -175,6 +175,8 @@ void MainWindow::loadState(const std::string& path) {
     _ui.comboBoxDiffusion->setCurrentIndex(method);
     // The plots start again with the loaded step.
     _series.clear();
+    // A loaded state is output even at the step written last.
+    _lastOutputStep = -1;
     timerEvent(nullptr);
 }
 

@@ -134,8 +134,8 @@ int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainIn
                           nullptr);
 
     // Lives as long as the process: the working model keeps a pointer to it.
-    auto* pRecruitment = new RecruitmentProb();
-    simulation.getSimulation().setRecruitment(pRecruitment);
+    static RecruitmentProb recruitment;
+    simulation.getSimulation().setRecruitment(&recruitment);
 
     glWindow.resizeGLWidget(line._width, line._height);
 
