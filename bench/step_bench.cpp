@@ -131,6 +131,52 @@ void BM_SubSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_SubSteps)->Apply(onGrownStates);
 
+// (f) The same sweep with the cells of the state taking up TNF and their
+// secretion added before every sub-step, as the engine runs it within a step;
+// (b) minus (f) is the rest of the step.
+void BM_CellSubSteps(benchmark::State& state) {
+    GrSimulation sim;
+    load(sim, static_cast<int>(state.range(0)));
+    GrGrid grid = sim.getGrid();
+    const GrSubSteps::Constants constants = subStepConstants();
+    if (!GrSubSteps::applies(constants, grid)) {
+        state.SkipWithError("the fused sub-steps do not apply on this processor");
+        return;
+    }
+    GrGrid secretion;
+    GrSubSteps subSteps;
+    auto addCells = [&](const auto& list) {
+        for (const auto& agent : list) {
+            auto copy = agent;
+            copy.secrete(secretion);
+            subSteps.addCell(agent.getRow(), agent.getCol(), agent.getAgentType());
+        }
+    };
+    addCells(sim.getMacList());
+    addCells(sim.getMgList());
+    addCells(sim.getTgamList());
+    addCells(sim.getTcytList());
+    addCells(sim.getTregList());
+    for (int row = 0; row < NROWS; row++) {
+        for (int col = 0; col < NCOLS; col++) {
+            const double tnf = secretion.tnf(row + 1, col + 1);
+            const double ccl2 = secretion.ccl2(row + 1, col + 1);
+            if (tnf != 0.0 || ccl2 != 0.0) {
+                subSteps.addSecretion(row, col, tnf, ccl2);
+            }
+        }
+    }
+    const GrGrid start = grid;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid = start;
+        state.ResumeTiming();
+        subSteps.run(grid, kSubSteps, constants);
+        benchmark::DoNotOptimize(grid.tnfData());
+    }
+}
+BENCHMARK(BM_CellSubSteps)->Apply(onGrownStates);
+
 // (r) The same sub-steps with the kernel the engine used before the fused
 // sweep: GrDiffusionFTCS_Swap, one call per sub-step.
 void BM_ReferenceSubSteps(benchmark::State& state) {
@@ -270,7 +316,7 @@ public:
         ConsoleReporter::Finalize();
         std::printf(
             "\nRatios of the minimum CPU times of this run (a: BM_SubSteps, r: "
-            "BM_ReferenceSubSteps, b: BM_Solve, c: BM_NaiveSubSteps):\n");
+            "BM_ReferenceSubSteps, f: BM_CellSubSteps, b: BM_Solve, c: BM_NaiveSubSteps):\n");
         for (int day : kDays) {
             auto time = [&](const char* benchmark) {
                 const auto it = _times.find(std::string(benchmark) + "/day:" + std::to_string(day));
@@ -278,12 +324,14 @@ public:
             };
             const double a = time("BM_SubSteps");
             const double r = time("BM_ReferenceSubSteps");
+            const double f = time("BM_CellSubSteps");
             const double b = time("BM_Solve");
             const double c = time("BM_NaiveSubSteps");
             std::printf(
-                "day %3d: a %.3f ms, r %.3f ms, b %.3f ms, c %.3f ms; b / a %.2f, c / b %.2f, "
-                "r / a %.2f; 200 days at b: %.1f s\n",
-                day, a, r, b, c, b / a, c / b, r / a, b * 200 * kStepsPerDay / 1000.0);
+                "day %3d: a %.3f ms, r %.3f ms, f %.3f ms, b %.3f ms, c %.3f ms; b / a %.2f, "
+                "c / b %.2f, r / a %.2f, f / a %.2f, b - f %.3f ms; 200 days at b: %.1f s\n",
+                day, a, r, f, b, c, b / a, c / b, r / a, f / a, b - f,
+                b * 200 * kStepsPerDay / 1000.0);
         }
     }
 

@@ -101,23 +101,100 @@ __attribute__((always_inline)) inline typename Vec<W>::V diffuse(
     return reinterpret_cast<V>(reinterpret_cast<M>(v) & keep) * kept;
 }
 
+// N vectors handled as one: each operation is N independent operations in a
+// row, so that the uptake chains of N groups (two divisions each, whose
+// latency is several times their throughput) run side by side instead of one
+// after the other.
+template <typename V, int N>
+struct Several {
+    V v[N];
+};
+
+#define GR_SEVERAL_OPERATOR(op)                                                             \
+    template <typename V, int N>                                                            \
+    __attribute__((always_inline)) inline Several<V, N> operator op(Several<V, N> a,        \
+                                                                    Several<V, N> b) {      \
+        for (int i = 0; i < N; i++) {                                                       \
+            a.v[i] = a.v[i] op b.v[i];                                                      \
+        }                                                                                   \
+        return a;                                                                           \
+    }                                                                                       \
+    template <typename V, int N>                                                            \
+    __attribute__((always_inline)) inline Several<V, N> operator op(double a,               \
+                                                                    Several<V, N> b) {      \
+        for (int i = 0; i < N; i++) {                                                       \
+            b.v[i] = a op b.v[i];                                                           \
+        }                                                                                   \
+        return b;                                                                           \
+    }                                                                                       \
+    template <typename V, int N>                                                            \
+    __attribute__((always_inline)) inline Several<V, N> operator op(Several<V, N> a,        \
+                                                                    double b) {             \
+        for (int i = 0; i < N; i++) {                                                       \
+            a.v[i] = a.v[i] op b;                                                           \
+        }                                                                                   \
+        return a;                                                                           \
+    }
+GR_SEVERAL_OPERATOR(+)
+GR_SEVERAL_OPERATOR(-)
+GR_SEVERAL_OPERATOR(*)
+GR_SEVERAL_OPERATOR(/)
+#undef GR_SEVERAL_OPERATOR
+
+template <typename V, typename M, int N>
+__attribute__((always_inline)) inline Several<V, N> select(const Several<M, N>& p,
+                                                           Several<V, N> a,
+                                                           const Several<V, N>& b) {
+    for (int i = 0; i < N; i++) {
+        a.v[i] = p.v[i] ? a.v[i] : b.v[i];
+    }
+    return a;
+}
+
+constexpr int BATCH = GrSubSteps::BATCH;
+
+// The uptake in the groups whose cells stood in TNF when the step began,
+// BATCH at a time, without asking whether their TNF is 0: the uptake leaves
+// +0 at +0 (see sweep), so computing it there changes nothing.
+template <int W>
+__attribute__((always_inline)) inline void takeUpInBatches(double* __restrict tnf,
+                                                           const GrSubSteps::Work& work,
+                                                           const GrSubSteps::Constants& k) {
+    using V = typename Vec<W>::V;
+    using M = typename Vec<W>::M;
+    constexpr int PARTS = LANES / W;  // vectors per group
+    using Values = Several<V, BATCH * PARTS>;
+    using Masks = Several<M, BATCH * PARTS>;
+    for (int b = 0; b < work.batchCount; b++) {
+        const GrSubSteps::HotBatch& batch = work.batches[b];
+        Values t;
+        Masks cells;
+        Masks phagocyte;
+        Values others;
+        for (int i = 0; i < BATCH * PARTS; i++) {
+            t.v[i] = load<V>(tnf + batch.offset[i / PARTS] + i % PARTS * W);
+            cells.v[i] = load<M>(batch.cells + i * W);
+            phagocyte.v[i] = load<M>(batch.phagocyte + i * W);
+            others.v[i] = load<V>(batch.others + i * W);
+        }
+        t = select(cells, takeUpTnf(t, phagocyte, others, k.kInt1, k.K), t);
+        for (int i = 0; i < BATCH * PARTS; i++) {
+            store(tnf + batch.offset[i / PARTS] + i % PARTS * W, t.v[i]);
+        }
+    }
+}
+
 // One sub-step of both fields over rows 1 to 100 of the copy, from src into
-// dst, with the uptake and (when secrete) the next sub-step's secretion
-// applied to the groups where cells stand or secrete. W lanes per vector.
+// dst; then the uptake in the groups where cells stand and (when secrete) the
+// next sub-step's secretion in the groups that secrete. W lanes per vector.
 template <int W>
 __attribute__((always_inline)) inline void sweep(const double* __restrict srcT,
                                                  const double* __restrict srcC,
                                                  double* __restrict dstT, double* __restrict dstC,
-                                                 const int* groupOf,
-                                                 const GrSubSteps::Group* groups,
+                                                 const GrSubSteps::Work& work,
                                                  const GrSubSteps::Constants& k, bool secrete) {
     using V = typename Vec<W>::V;
     using M = typename Vec<W>::M;
-    // Uptake leaves a TNF amount of +0 at +0 when K is positive and finite and
-    // kInt1 finite: T / (K + T) is then +0, the phagocyte term +0 or -0 and
-    // T - it +0, the cells' term +0 or -0 and it plus T +0. Groups whose cells
-    // all stand in TNF 0 (most, away from the lesion) then skip the divisions.
-    const bool zeroStaysZero = k.K > 0.0 && std::isfinite(k.K) && std::isfinite(k.kInt1);
     for (int i = 1; i <= NROWS; i++) {
         const double* nT = srcT + (i - 1) * S;
         const double* cT = nT + S;
@@ -127,7 +204,6 @@ __attribute__((always_inline)) inline void sweep(const double* __restrict srcT,
         const double* sC = cC + S;
         double* oT = dstT + i * S;
         double* oC = dstC + i * S;
-        const int* rowGroups = groupOf + i * GrSubSteps::GROUPS;
         V prevT = load<V>(cT + FIRST - W);
         V curT = load<V>(cT + FIRST);
         V prevC = load<V>(cC + FIRST - W);
@@ -135,33 +211,46 @@ __attribute__((always_inline)) inline void sweep(const double* __restrict srcT,
         for (int o = FIRST; o < S; o += W) {
             const V nextT = load<V>(cT + o + W);
             const V nextC = load<V>(cC + o + W);
-            V t = diffuse<W>(load<V>(nT + o), load<V>(sT + o), prevT, curT, nextT, k.cTnf, k.kTnf,
-                             k.threshold, o);
-            V c = diffuse<W>(load<V>(nC + o), load<V>(sC + o), prevC, curC, nextC, k.cCcl2, k.kCcl2,
-                             k.threshold, o);
-            const int g = rowGroups[o / LANES];
-            if (g >= 0) {
-                const GrSubSteps::Group& group = groups[g];
-                const int lane = o % LANES;
-                if (group.binds) {
-                    const M cells = load<M>(group.cells + lane);
-                    if (!zeroStaysZero || anyLane<W>(cells & (t != V{}))) {
-                        const V bound = takeUpTnf(t, load<M>(group.phagocyte + lane),
-                                                  load<V>(group.others + lane), k.kInt1, k.K);
-                        t = cells ? bound : t;
-                    }
-                }
-                if (secrete && group.secretes) {
-                    t = t + load<V>(group.tnf + lane);
-                    c = c + load<V>(group.ccl2 + lane);
-                }
-            }
-            store(oT + o, t);
-            store(oC + o, c);
+            store(oT + o, diffuse<W>(load<V>(nT + o), load<V>(sT + o), prevT, curT, nextT, k.cTnf,
+                                     k.kTnf, k.threshold, o));
+            store(oC + o, diffuse<W>(load<V>(nC + o), load<V>(sC + o), prevC, curC, nextC,
+                                     k.cCcl2, k.kCcl2, k.threshold, o));
             prevT = curT;
             curT = nextT;
             prevC = curC;
             curC = nextC;
+        }
+    }
+
+    takeUpInBatches<W>(dstT, work, k);
+    // Uptake leaves a TNF amount of +0 at +0 when K is positive and finite and
+    // kInt1 finite: T / (K + T) is then +0, the phagocyte term +0 or -0 and
+    // T - it +0, the cells' term +0 or -0 and it plus T +0. The other groups
+    // with cells (most, away from the lesion) then skip the divisions while
+    // all their cells stand in TNF 0.
+    const bool zeroStaysZero = k.K > 0.0 && std::isfinite(k.K) && std::isfinite(k.kInt1);
+    for (int e = 0; e < work.coldCount; e++) {
+        const GrSubSteps::Group& group = work.groups[work.cold[e]];
+        for (int lane = 0; lane < LANES; lane += W) {
+            double* o = dstT + group.offset + lane;
+            const V t = load<V>(o);
+            const M cells = load<M>(group.cells + lane);
+            if (!zeroStaysZero || anyLane<W>(cells & (t != V{}))) {
+                const V bound = takeUpTnf(t, load<M>(group.phagocyte + lane),
+                                          load<V>(group.others + lane), k.kInt1, k.K);
+                store(o, cells ? bound : t);
+            }
+        }
+    }
+    if (secrete) {
+        for (int e = 0; e < work.secretingCount; e++) {
+            const GrSubSteps::Group& group = work.groups[work.secreting[e]];
+            for (int lane = 0; lane < LANES; lane += W) {
+                double* t = dstT + group.offset + lane;
+                double* c = dstC + group.offset + lane;
+                store(t, load<V>(t) + load<V>(group.tnf + lane));
+                store(c, load<V>(c) + load<V>(group.ccl2 + lane));
+            }
         }
     }
 }
@@ -170,17 +259,16 @@ using SweepFunction = GrSubSteps::Sweep;
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target("avx512f"))) void sweepAvx512(const double* srcT, const double* srcC,
-                                                    double* dstT, double* dstC, const int* groupOf,
-                                                    const GrSubSteps::Group* groups,
+                                                    double* dstT, double* dstC,
+                                                    const GrSubSteps::Work& work,
                                                     const GrSubSteps::Constants& k, bool secrete) {
-    sweep<8>(srcT, srcC, dstT, dstC, groupOf, groups, k, secrete);
+    sweep<8>(srcT, srcC, dstT, dstC, work, k, secrete);
 }
 
 __attribute__((target("avx2"))) void sweepAvx2(const double* srcT, const double* srcC, double* dstT,
-                                               double* dstC, const int* groupOf,
-                                               const GrSubSteps::Group* groups,
+                                               double* dstC, const GrSubSteps::Work& work,
                                                const GrSubSteps::Constants& k, bool secrete) {
-    sweep<4>(srcT, srcC, dstT, dstC, groupOf, groups, k, secrete);
+    sweep<4>(srcT, srcC, dstT, dstC, work, k, secrete);
 }
 
 // The sweep the engine runs, chosen once: the 8-lane one where AVX-512 is
@@ -240,7 +328,9 @@ bool borderIsZero(const double* field) {
 }  // namespace
 
 GrSubSteps::GrSubSteps()
-    : _sweep(sweepFunction()), _storage(4 * FIELD + LANES, 0.0), _groupOf(ROWS * GROUPS, -1) {
+    : _sweep(sweepFunction()),
+      _storage(4 * FIELD + LANES, 0.0),
+      _groupOf(ROWS * GROUPS, -1) {
     // The first element of the storage on a 64-byte boundary.
     double* base = _storage.data();
     while (reinterpret_cast<std::uintptr_t>(base) % 64 != 0) {
@@ -275,6 +365,7 @@ GrSubSteps::Group& GrSubSteps::groupAt(int row, int col) {
     if (index < 0) {
         index = static_cast<int>(_groups.size());
         _groups.push_back(Group());
+        _groups.back().offset = (row + 1) * S + (FIRST + col) / LANES * LANES;
     }
     return _groups[index];
 }
@@ -301,6 +392,55 @@ void GrSubSteps::addCell(int row, int col, AgentType type) {
     group.binds = true;
 }
 
+GrSubSteps::Work GrSubSteps::listWork(const double* tnf) {
+    _batches.clear();
+    _cold.clear();
+    _secreting.clear();
+    // Row by row, so that the sub-steps go through the fields in order.
+    int inBatch = BATCH;
+    for (int index : _groupOf) {
+        if (index < 0) {
+            continue;
+        }
+        const Group& group = _groups[index];
+        if (group.secretes) {
+            _secreting.push_back(index);
+        }
+        if (!group.binds) {
+            continue;
+        }
+        bool inTnf = false;
+        for (int lane = 0; lane < LANES; lane++) {
+            inTnf |= group.cells[lane] != 0 && tnf[group.offset + lane] != 0.0;
+        }
+        if (!inTnf) {
+            _cold.push_back(index);
+            continue;
+        }
+        if (inBatch == BATCH) {
+            // A new batch whose places are empty: the vector past the last
+            // row, where no cell stands, so its lanes stay as they are.
+            _batches.push_back(HotBatch());
+            std::fill(std::begin(_batches.back().offset), std::end(_batches.back().offset),
+                      ROWS * S);
+            inBatch = 0;
+        }
+        HotBatch& batch = _batches.back();
+        std::copy(group.cells, group.cells + LANES, batch.cells + inBatch * LANES);
+        std::copy(group.phagocyte, group.phagocyte + LANES, batch.phagocyte + inBatch * LANES);
+        std::copy(group.others, group.others + LANES, batch.others + inBatch * LANES);
+        batch.offset[inBatch] = group.offset;
+        inBatch++;
+    }
+    return {_groups.data(),
+            _batches.data(),
+            static_cast<int>(_batches.size()),
+            _cold.data(),
+            static_cast<int>(_cold.size()),
+            _secreting.data(),
+            static_cast<int>(_secreting.size())};
+}
+
 void GrSubSteps::run(GrGrid& grid, int subSteps, const Constants& constants) {
     const SweepFunction sweepOnce = _sweep;
     double* tnf = _fields[0];
@@ -317,9 +457,9 @@ void GrSubSteps::run(GrGrid& grid, int subSteps, const Constants& constants) {
         tnf[s.offset] += s.tnf;
         ccl2[s.offset] += s.ccl2;
     }
+    const Work work = listWork(tnf);
     for (int step = 0; step < subSteps; step++) {
-        sweepOnce(tnf, ccl2, nextTnf, nextCcl2, _groupOf.data(), _groups.data(), constants,
-                  step + 1 < subSteps);
+        sweepOnce(tnf, ccl2, nextTnf, nextCcl2, work, constants, step + 1 < subSteps);
         std::swap(tnf, nextTnf);
         std::swap(ccl2, nextCcl2);
     }

@@ -12,12 +12,19 @@
 // that is not a macrophage (others of them) kInt1 * T / (K + T) * 800 * 6 * 0.4
 // with the new T. The result is not clamped at 0.
 //
-// One formula for a single compartment (V double, P bool) and for a vector of
-// compartments (GCC vector types, P a lane mask), so that every path computes
-// each value with the same operations in the same order.
+// One formula for a single compartment (V double, P bool), for a vector of
+// compartments (GCC vector types, P a lane mask) and for several vectors at
+// once (types with these operators and a select of their own), so that every
+// path computes each value with the same operations in the same order.
 //
 // Always inlined: a vector instance called out of line would pass its vectors
 // by the default calling convention, which the AVX-512 sweep does not use.
+// a where p holds, else b: per lane for vectors and their masks.
+template <typename P, typename V>
+__attribute__((always_inline)) inline V select(P p, V a, V b) {
+    return p ? a : b;
+}
+
 template <typename V, typename P>
 __attribute__((always_inline)) inline V takeUpTnf(V T, P phagocyte, V others, double kInt1,
                                                   double K) {
@@ -26,7 +33,7 @@ __attribute__((always_inline)) inline V takeUpTnf(V T, P phagocyte, V others, do
     constexpr double cellReceptors = 800.0;
     constexpr double receptorScale = 0.4;
     const V afterPhagocyte = T - kInt1 * (T / (K + T)) * phagocyteReceptors * d * receptorScale;
-    T = phagocyte ? afterPhagocyte : T;
+    T = select(phagocyte, afterPhagocyte, T);
     const V u = -kInt1 * (T / (K + T)) * cellReceptors;
     return others * u * d * receptorScale + T;
 }
@@ -109,17 +116,45 @@ public:
         double others[LANES];        // cells that are not macrophages
         double tnf[LANES];           // secretion per sub-step
         double ccl2[LANES];
+        int offset;  // of the first lane in a field of the copy
         bool binds;
         bool secretes;
     };
 
+    // The groups whose uptake runs side by side, BATCH of them: their cells
+    // one after the other, and where each lies in the fields.
+    static constexpr int BATCH = 4;
+    struct alignas(64) HotBatch {
+        long long cells[BATCH * LANES];
+        long long phagocyte[BATCH * LANES];
+        double others[BATCH * LANES];
+        int offset[BATCH];
+    };
+
+    // What a sub-step does besides diffusing, listed once per step: the
+    // uptake in the batches of groups whose cells stood in TNF when the step
+    // began, and in the other groups with cells; the secretion of the groups
+    // that secrete.
+    struct Work {
+        const Group* groups;
+        const HotBatch* batches;
+        int batchCount;
+        const int* cold;
+        int coldCount;
+        const int* secreting;
+        int secretingCount;
+    };
+
     // One sub-step of both fields from the first pair into the second, with
-    // uptake and (when the flag is set) the next sub-step's secretion.
-    using Sweep = void (*)(const double*, const double*, double*, double*, const int*, const Group*,
+    // the uptake and (when the flag is set) the next sub-step's secretion.
+    using Sweep = void (*)(const double*, const double*, double*, double*, const Work&,
                            const Constants&, bool);
 
 private:
     Group& groupAt(int row, int col);
+    // Lists the work of the sub-steps from the groups and the TNF of the copy
+    // as the step begins.
+    Work listWork(const double* tnf);
 
     Sweep _sweep;  // of the chosen width
     // Four fields of FIELD doubles, each starting on a 64-byte boundary: TNF
@@ -128,6 +163,10 @@ private:
     double* _fields[4];
     // The group of each (row, group) of the copy, or -1.
     std::vector<int> _groupOf;
+    // The work of the sub-steps, listed at the start of run().
+    std::vector<HotBatch> _batches;
+    std::vector<int> _cold;
+    std::vector<int> _secreting;
     std::vector<Group> _groups;
     // Offsets in the copy and amounts of the secreting compartments, for the
     // secretion added to the fields as the step found them.

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/grdiffusion.h"
@@ -111,6 +112,25 @@ const std::vector<Secretion> kSecretions = {
     {20, 99, 0.0, 8.0}, {7, 8, 0.5, 4.0},   {31, 64, 3.0, 3.0},
 };
 
+// TNF only in five spots, each under a cell; CCL2 nowhere.
+GrGrid spotFields() {
+    GrGrid grid;
+    for (const auto& [row, col] : {std::pair{30, 30}, {30, 45}, {30, 60}, {60, 10}, {60, 70}}) {
+        grid.tnf(row + 1, col + 1) = 1000.0;
+    }
+    return grid;
+}
+
+// Five groups of cells standing in TNF as the step begins (more than one
+// batch of groups, the last one not full), cells that the TNF reaches only
+// during the step (from a neighbour, from two compartments away) and cells it
+// never reaches.
+const std::vector<Cell> kSpotCells = {
+    {30, 30, MAC}, {30, 45, MG}, {30, 60, TGAM}, {60, 10, MAC}, {60, 10, TCYT}, {60, 70, TREG},
+    {30, 31, MG},  {32, 45, MAC}, {32, 45, TGAM}, {60, 73, TCYT}, {90, 90, MAC}, {5, 80, MG},
+};
+const std::vector<Secretion> kSpotSecretions = {{30, 60, 1.0, 2.0}, {90, 90, 0.5, 0.0}};
+
 }  // namespace
 
 // The fused sweep against the plain kernel, bit for bit, for every vector
@@ -124,6 +144,7 @@ TEST(GrSubStepsTest, SameBitsAsThePlainSubSteps) {
         GrSubSteps::Constants constants;
         int subSteps;
         bool withCells;
+        bool spots = false;  // TNF in a few spots, and the cells around them
     };
     GrSubSteps::Constants zeroK = kDefault;
     zeroK.K = 0.0;
@@ -141,6 +162,8 @@ TEST(GrSubStepsTest, SameBitsAsThePlainSubSteps) {
         {"uptake below 0", strongUptake, 20, true},
         {"nothing kept", nothingKept, 5, true},
         {"stability limit", stabilityLimit, 30, true},
+        {"cells that TNF reaches during the step", kDefault, 100, true, true},
+        {"cells that TNF reaches during the step, K = 0", zeroK, 20, true, true},
     };
     int widthsRun = 0;
     for (int lanes : {8, 4}) {
@@ -151,10 +174,13 @@ TEST(GrSubStepsTest, SameBitsAsThePlainSubSteps) {
         widthsRun++;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(lanes) + " lanes");
-            const GrGrid start = randomFields(7);
-            const std::vector<Cell> cells = c.withCells ? kCells : std::vector<Cell>();
-            const std::vector<Secretion> secretions =
-                c.withCells ? kSecretions : std::vector<Secretion>();
+            const GrGrid start = c.spots ? spotFields() : randomFields(7);
+            const std::vector<Cell> cells = c.spots       ? kSpotCells
+                                            : c.withCells ? kCells
+                                                          : std::vector<Cell>();
+            const std::vector<Secretion> secretions = c.spots       ? kSpotSecretions
+                                                      : c.withCells ? kSecretions
+                                                                    : std::vector<Secretion>();
 
             GrGrid expected = start;
             plainSubSteps(expected, cells, secretions, c.subSteps, c.constants);
