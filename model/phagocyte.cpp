@@ -182,6 +182,10 @@ void Phagocyte::updateNFkB(const GrGrid& grid, double f, bool chronicOrActive,
 
 void Phagocyte::updateStat1(const GrGrid& grid, const KindParams& params) {
     const double u = g_Rand.getReal();
+    // Once set, STAT1 stays set here: the count only matters while it is not.
+    if (_stat1) {
+        return;
+    }
     const int n = getCountTgam(TGAM_ACTIVE, grid);
     if (n * param(params.probStat1Tgam) > u) {
         _stat1 = true;
