@@ -579,27 +579,43 @@ void GrSimulation::growAndCount() {
     for (int count = 0; count <= 9; count++) {
         denseEnough[count] = static_cast<float>(count) / 9.0f >= _cellDensityThreshold;
     }
+    // What GridCell::isOccupied and isCaseated answer, with the caseation
+    // threshold read once: the byte stores below may alias the parameter
+    // set, so the compiler would read it again for every compartment.
+    const int caseation = p.getParam(PARAM_GR_NR_KILLINGS_CASEATION);
+    auto caseated = [caseation](const GridCell& cell) {
+        return cell.getNrKillings() >= caseation;
+    };
+    auto occupied = [&caseated](const GridCell& cell) {
+        return caseated(cell) || cell.getNumberOfAgents() > 0 ||
+               static_cast<float>(cell.getExtMtb()) > 0.0f;
+    };
     unsigned char before[3][cols] = {};
     unsigned char after[3][cols] = {};
     const unsigned char outside[cols] = {};
     auto grow = [&](int row) {
         unsigned char* occupiedBefore = before[row % 3];
         unsigned char* occupiedAfter = after[row % 3];
+        GridCell* cells = &grid.getCell(row, 0);
         for (int col = 0; col < NCOLS; col++) {
-            GridCell& cell = grid.getCell(row, col);
-            occupiedBefore[col + 1] = cell.isOccupied();
+            GridCell& cell = cells[col];
+            const bool wasOccupied = occupied(cell);
+            occupiedBefore[col + 1] = wasOccupied;
             // Logistic growth towards the bound; bacteria in caseum do not
             // replicate, and where there are none, none grow.
             const double e = cell.getExtMtb();
-            if (e != 0.0 && !cell.isCaseated()) {
+            if (e != 0.0 && !caseated(cell)) {
                 cell.setExtMtb(e + growth * e * (1 - e / bound));
+                occupiedAfter[col + 1] = occupied(cell);
+            } else {
+                occupiedAfter[col + 1] = wasOccupied;
             }
-            occupiedAfter[col + 1] = cell.isOccupied();
         }
     };
 
     // The totals are summed in row-major order from 0, as the statistics
-    // would sum them (the step's reset left them at 0), but in registers.
+    // would sum them (the step's reset left them at 0), but in registers;
+    // the counts too.
     double extMtb = 0.0;
     double nonRepExtMtb = 0.0;
     double extMtbMen = 0.0;
@@ -607,6 +623,10 @@ void GrSimulation::growAndCount() {
     double ccl2Total = 0.0;
     double ccl5 = 0.0;
     double cxcl9 = 0.0;
+    int nrCaseated = 0;
+    int area = 0;
+    int areaCellDensity = 0;
+    bool meningitis = false;
     grow(0);
     for (int row = 0; row < NROWS; row++) {
         if (row + 1 < NROWS) {
@@ -621,11 +641,18 @@ void GrSimulation::growAndCount() {
         const unsigned char* below = row + 1 < NROWS ? before[(row + 1) % 3] : outside;
         const double* tnfRow = grid.tnfData() + (row + 1) * GrGrid::FIELD_COLS + 1;
         const double* ccl2Row = grid.ccl2Data() + (row + 1) * GrGrid::FIELD_COLS + 1;
+        const GridCell* cells = &grid.getCell(row, 0);
         for (int col = 0; col < NCOLS; col++) {
-            const GridCell& cell = grid.getCell(row, col);
+            const int count = above[col] + above[col + 1] + above[col + 2] + sameGrown[col] +
+                              sameGrown[col + 1] + sameNot[col + 2] + below[col] + below[col + 1] +
+                              below[col + 2];
+            areaCellDensity += denseEnough[count];
+        }
+        for (int col = 0; col < NCOLS; col++) {
+            const GridCell& cell = cells[col];
             const double e = cell.getExtMtb();
-            if (cell.isCaseated()) {
-                _stats.incNrCaseated();
+            if (caseated(cell)) {
+                nrCaseated++;
                 nonRepExtMtb += e;
             }
             const double ccl2 = ccl2Row[col];
@@ -634,20 +661,18 @@ void GrSimulation::growAndCount() {
             ccl2Total += ccl2;
             ccl5 += ccl2 * ccl5Ratio;
             cxcl9 += ccl2 * cxcl9Ratio;
-            if (ccl2 >= _areaThreshold) {
-                _stats.incArea();
-            }
-            const int count = above[col] + above[col + 1] + above[col + 2] + sameGrown[col] +
-                              sameGrown[col + 1] + sameNot[col + 2] + below[col] + below[col + 1] +
-                              below[col + 2];
-            if (denseEnough[count]) {
-                _stats.incAreaCellDensity();
-            }
+            area += ccl2 >= _areaThreshold;
             if (e > 0 && cell.isMeninges()) {
                 extMtbMen += e;
-                _stats.setMeningitis(true);
+                meningitis = true;
             }
         }
+    }
+    _stats.addNrCaseated(nrCaseated);
+    _stats.addArea(area);
+    _stats.addAreaCellDensity(areaCellDensity);
+    if (meningitis) {
+        _stats.setMeningitis(true);
     }
     _stats.addTotExtMtb(extMtb);
     _stats.addTotNonRepExtMtb(nonRepExtMtb);

@@ -104,6 +104,9 @@ class GrStat : public StatItfc {
     void incArea() { _area++; }
     void incAreaCellDensity() { _areaCellDensity++; }
     void incNrCaseated() { _nCaseated++; }
+    void addArea(int compartments) { _area += compartments; }
+    void addAreaCellDensity(int compartments) { _areaCellDensity += compartments; }
+    void addNrCaseated(int compartments) { _nCaseated += compartments; }
     void incMgProliferationRamified() { _nMgProliferationRamified++; }
     void incMgProliferationReactivated() { _nMgProliferationReactivated++; }
     void setMeningitis(bool meningitis) { _meningitis = meningitis; }
