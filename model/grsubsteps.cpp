@@ -153,33 +153,37 @@ __attribute__((always_inline)) inline Several<V, N> select(const Several<M, N>& 
 
 constexpr int BATCH = GrSubSteps::BATCH;
 
-// The uptake in the groups whose cells stood in TNF when the step began,
-// BATCH at a time, without asking whether their TNF is 0: the uptake leaves
-// +0 at +0 (see sweep), so computing it there changes nothing.
+// The uptake in the compartments whose cells stood in TNF when the step
+// began, BATCH * LANES at a time, without asking whether their TNF is 0: the
+// uptake leaves +0 at +0 (see sweep), so computing it there changes nothing.
 template <int W>
 __attribute__((always_inline)) inline void takeUpInBatches(double* __restrict tnf,
                                                            const GrSubSteps::Work& work,
                                                            const GrSubSteps::Constants& k) {
     using V = typename Vec<W>::V;
     using M = typename Vec<W>::M;
-    constexpr int PARTS = LANES / W;  // vectors per group
-    using Values = Several<V, BATCH * PARTS>;
-    using Masks = Several<M, BATCH * PARTS>;
+    constexpr int VECTORS = BATCH * LANES / W;
+    using Values = Several<V, VECTORS>;
+    using Masks = Several<M, VECTORS>;
     for (int b = 0; b < work.batchCount; b++) {
         const GrSubSteps::HotBatch& batch = work.batches[b];
         Values t;
         Masks cells;
         Masks phagocyte;
         Values others;
-        for (int i = 0; i < BATCH * PARTS; i++) {
-            t.v[i] = load<V>(tnf + batch.offset[i / PARTS] + i % PARTS * W);
+        for (int i = 0; i < VECTORS; i++) {
+            for (int l = 0; l < W; l++) {
+                t.v[i][l] = tnf[batch.offset[i * W + l]];
+            }
             cells.v[i] = load<M>(batch.cells + i * W);
             phagocyte.v[i] = load<M>(batch.phagocyte + i * W);
             others.v[i] = load<V>(batch.others + i * W);
         }
         t = select(cells, takeUpTnf(t, phagocyte, others, k.kInt1, k.K), t);
-        for (int i = 0; i < BATCH * PARTS; i++) {
-            store(tnf + batch.offset[i / PARTS] + i % PARTS * W, t.v[i]);
+        for (int i = 0; i < VECTORS; i++) {
+            for (int l = 0; l < W; l++) {
+                tnf[batch.offset[i * W + l]] = t.v[i][l];
+            }
         }
     }
 }
@@ -230,7 +234,7 @@ __attribute__((always_inline)) inline void sweep(const double* __restrict srcT,
     // all their cells stand in TNF 0.
     const bool zeroStaysZero = k.K > 0.0 && std::isfinite(k.K) && std::isfinite(k.kInt1);
     for (int e = 0; e < work.coldCount; e++) {
-        const GrSubSteps::Group& group = work.groups[work.cold[e]];
+        const GrSubSteps::Group& group = work.cold[e];
         for (int lane = 0; lane < LANES; lane += W) {
             double* o = dstT + group.offset + lane;
             const V t = load<V>(o);
@@ -397,7 +401,7 @@ GrSubSteps::Work GrSubSteps::listWork(const double* tnf) {
     _cold.clear();
     _secreting.clear();
     // Row by row, so that the sub-steps go through the fields in order.
-    int inBatch = BATCH;
+    int inBatch = BATCH * LANES;
     for (int index : _groupOf) {
         if (index < 0) {
             continue;
@@ -409,28 +413,35 @@ GrSubSteps::Work GrSubSteps::listWork(const double* tnf) {
         if (!group.binds) {
             continue;
         }
-        bool inTnf = false;
+        Group cold = group;
+        bool anyCold = false;
         for (int lane = 0; lane < LANES; lane++) {
-            inTnf |= group.cells[lane] != 0 && tnf[group.offset + lane] != 0.0;
+            if (group.cells[lane] == 0) {
+                continue;
+            }
+            if (tnf[group.offset + lane] == 0.0) {
+                anyCold = true;
+                continue;
+            }
+            cold.cells[lane] = 0;
+            if (inBatch == BATCH * LANES) {
+                // A new batch whose lanes are empty: the place past the last
+                // row, where no cell stands, so it stays as it is.
+                _batches.push_back(HotBatch());
+                std::fill(std::begin(_batches.back().offset), std::end(_batches.back().offset),
+                          ROWS * S);
+                inBatch = 0;
+            }
+            HotBatch& batch = _batches.back();
+            batch.cells[inBatch] = group.cells[lane];
+            batch.phagocyte[inBatch] = group.phagocyte[lane];
+            batch.others[inBatch] = group.others[lane];
+            batch.offset[inBatch] = group.offset + lane;
+            inBatch++;
         }
-        if (!inTnf) {
-            _cold.push_back(index);
-            continue;
+        if (anyCold) {
+            _cold.push_back(cold);
         }
-        if (inBatch == BATCH) {
-            // A new batch whose places are empty: the vector past the last
-            // row, where no cell stands, so its lanes stay as they are.
-            _batches.push_back(HotBatch());
-            std::fill(std::begin(_batches.back().offset), std::end(_batches.back().offset),
-                      ROWS * S);
-            inBatch = 0;
-        }
-        HotBatch& batch = _batches.back();
-        std::copy(group.cells, group.cells + LANES, batch.cells + inBatch * LANES);
-        std::copy(group.phagocyte, group.phagocyte + LANES, batch.phagocyte + inBatch * LANES);
-        std::copy(group.others, group.others + LANES, batch.others + inBatch * LANES);
-        batch.offset[inBatch] = group.offset;
-        inBatch++;
     }
     return {_groups.data(),
             _batches.data(),

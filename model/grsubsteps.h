@@ -121,25 +121,25 @@ public:
         bool secretes;
     };
 
-    // The groups whose uptake runs side by side, BATCH of them: their cells
-    // one after the other, and where each lies in the fields.
+    // Compartments whose cells stood in TNF as the step began, BATCH * LANES
+    // of them, one lane each: their uptake runs side by side.
     static constexpr int BATCH = 4;
     struct alignas(64) HotBatch {
-        long long cells[BATCH * LANES];
+        long long cells[BATCH * LANES];  // the lane holds a compartment
         long long phagocyte[BATCH * LANES];
         double others[BATCH * LANES];
-        int offset[BATCH];
+        int offset[BATCH * LANES];  // of the compartment in a field of the copy
     };
 
     // What a sub-step does besides diffusing, listed once per step: the
-    // uptake in the batches of groups whose cells stood in TNF when the step
-    // began, and in the other groups with cells; the secretion of the groups
-    // that secrete.
+    // uptake in the batches of compartments whose cells stood in TNF as the
+    // step began, and in groups of the other compartments with cells; the
+    // secretion of the groups that secrete.
     struct Work {
         const Group* groups;
         const HotBatch* batches;
         int batchCount;
-        const int* cold;
+        const Group* cold;
         int coldCount;
         const int* secreting;
         int secretingCount;
@@ -165,7 +165,7 @@ private:
     std::vector<int> _groupOf;
     // The work of the sub-steps, listed at the start of run().
     std::vector<HotBatch> _batches;
-    std::vector<int> _cold;
+    std::vector<Group> _cold;  // only their compartments not in a batch
     std::vector<int> _secreting;
     std::vector<Group> _groups;
     // Offsets in the copy and amounts of the secreting compartments, for the
