@@ -30,6 +30,9 @@ int Agent::moveAgent(const GrGrid& grid, bool useCCL2, bool useCCL5, bool useCXC
     const double x2 = grid.getCell(_row, _col).getCCL2(grid);
     const double x5 = dCCL2 == 0.0 ? 0.0 : x2 * pParams->getParam(PARAM_MAC_D_CCL5) / dCCL2;
     const double x9 = dCCL2 == 0.0 ? 0.0 : x2 * pParams->getParam(PARAM_MAC_D_CXCL9) / dCCL2;
+    // The ratios GridCell::getCCL5 and getCXCL9 apply, read once.
+    const double ratio5 = dCCL2 == 0.0 ? 0.0 : pParams->getParam(PARAM_MAC_D_CCL5) / dCCL2;
+    const double ratio9 = dCCL2 == 0.0 ? 0.0 : pParams->getParam(PARAM_MAC_D_CXCL9) / dCCL2;
     auto sensed = [&](double value) { return minChemotaxis < value && value < maxChemotaxis; };
     const bool followCCL2 = useCCL2 && sensed(x2);
     const bool followCCL5 = useCCL5 && sensed(x5);
@@ -43,15 +46,15 @@ int Agent::moveAgent(const GrGrid& grid, bool useCCL2, bool useCCL5, bool useCXC
             if (!GrGrid::isInside(row, col)) {
                 continue;
             }
-            const GridCell& cell = grid.getCell(row, col);
+            const double ccl2 = grid.getCell(row, col).getCCL2(grid);
             if (followCCL2) {
-                weight[direction] += cell.getCCL2(grid);
+                weight[direction] += ccl2;
             }
             if (followCCL5) {
-                weight[direction] += cell.getCCL5(grid);
+                weight[direction] += ratio5 * ccl2;
             }
             if (followCXCL9) {
-                weight[direction] += cell.getCXCL9(grid);
+                weight[direction] += ratio9 * ccl2;
             }
         }
     }

@@ -80,3 +80,20 @@ private:
     std::vector<double> _tnf;
     std::vector<double> _ccl2;
 };
+
+// A compartment's own amounts, inline: agents read them many times a step.
+inline double GridCell::getTNF(const GrGrid& grid) const {
+    return grid.tnf(_row + 1, _col + 1);
+}
+
+inline double GridCell::getCCL2(const GrGrid& grid) const {
+    return grid.ccl2(_row + 1, _col + 1);
+}
+
+inline void GridCell::incTNF(GrGrid& grid, double amount) const {
+    grid.tnf(_row + 1, _col + 1) += amount;
+}
+
+inline void GridCell::incCCL2(GrGrid& grid, double amount) const {
+    grid.ccl2(_row + 1, _col + 1) += amount;
+}

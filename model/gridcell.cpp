@@ -79,14 +79,6 @@ float GridCell::getCellDensity(const GrGrid& grid) const {
     return static_cast<float>(getOccupiedNeighborCount(grid)) / 9.0f;
 }
 
-double GridCell::getTNF(const GrGrid& grid) const {
-    return grid.tnf(_row + 1, _col + 1);
-}
-
-double GridCell::getCCL2(const GrGrid& grid) const {
-    return grid.ccl2(_row + 1, _col + 1);
-}
-
 double GridCell::getCCL5(const GrGrid& grid) const {
     return ratioToCCL2(PARAM_MAC_D_CCL5) * getCCL2(grid);
 }
@@ -95,13 +87,6 @@ double GridCell::getCXCL9(const GrGrid& grid) const {
     return ratioToCCL2(PARAM_MAC_D_CXCL9) * getCCL2(grid);
 }
 
-void GridCell::incTNF(GrGrid& grid, double amount) const {
-    grid.tnf(_row + 1, _col + 1) += amount;
-}
-
-void GridCell::incCCL2(GrGrid& grid, double amount) const {
-    grid.ccl2(_row + 1, _col + 1) += amount;
-}
 
 void GridCell::serialize(std::ostream& out) const {
     Serialization::writeHeader(out, _ClassName);

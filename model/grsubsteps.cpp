@@ -413,7 +413,7 @@ GrSubSteps::Work GrSubSteps::listWork(const double* tnf) {
         if (!group.binds) {
             continue;
         }
-        Group cold = group;
+        bool hot[LANES] = {};
         bool anyCold = false;
         for (int lane = 0; lane < LANES; lane++) {
             if (group.cells[lane] == 0) {
@@ -423,7 +423,7 @@ GrSubSteps::Work GrSubSteps::listWork(const double* tnf) {
                 anyCold = true;
                 continue;
             }
-            cold.cells[lane] = 0;
+            hot[lane] = true;
             if (inBatch == BATCH * LANES) {
                 // A new batch whose lanes are empty: the place past the last
                 // row, where no cell stands, so it stays as it is.
@@ -440,7 +440,12 @@ GrSubSteps::Work GrSubSteps::listWork(const double* tnf) {
             inBatch++;
         }
         if (anyCold) {
-            _cold.push_back(cold);
+            _cold.push_back(group);
+            for (int lane = 0; lane < LANES; lane++) {
+                if (hot[lane]) {
+                    _cold.back().cells[lane] = 0;
+                }
+            }
         }
     }
     return {_groups.data(),
