@@ -112,7 +112,10 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     // The model comes into being with the parameters loaded and the seed set.
     std::unique_ptr<Simulation> pOwnSimulation;
     if (!_pSimulation) {
+        // Nothing shows the tissue of a run without pictures: its steps
+        // copy only the time and the statistics.
         pOwnSimulation = std::make_unique<Simulation>();
+        pOwnSimulation->setCopiesTissue(false);
     }
     Simulation& sim = _pSimulation ? *_pSimulation : *pOwnSimulation;
     RecruitmentProb recruitment;

@@ -42,14 +42,17 @@ bool Simulation::stopCondition() const {
 
 void Simulation::update() {
     _modified = true;
-    _grid = _sim.getGrid();
     _time = _sim.getTime();
+    _stats = _sim.getStats();
+    if (!_copiesTissue) {
+        return;
+    }
+    _grid = _sim.getGrid();
     _macList = _sim.getMacList();
     _mgList = _sim.getMgList();
     _tgamList = _sim.getTgamList();
     _tcytList = _sim.getTcytList();
     _tregList = _sim.getTregList();
-    _stats = _sim.getStats();
     rebindAgents();
 }
 

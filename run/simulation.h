@@ -55,6 +55,12 @@ public:
     void setDelay(int delay) { _delay = delay; }
     void setTimeLimit(int timeLimit) { _timeLimit = timeLimit; }
     void setMtbClearance(bool mtbClearance) { _mtbClearance = mtbClearance; }
+    // Whether the visible copy holds the tissue (the grid and the agents) as
+    // well as the time and the statistics. On by default, for the windows
+    // and pictures that show it; a headless run without pictures turns it off
+    // and saves copying the whole tissue every step. While off, getGrid() and
+    // the agent lists keep what they held when it was turned off.
+    void setCopiesTissue(bool copies) { _copiesTissue = copies; }
     // Output files are written from the visible copy, so a copy that is due
     // for output must not be replaced before the windows have taken it: after
     // a copy whose time step is a multiple of one of these periods (those
@@ -111,5 +117,6 @@ private:
     bool _mtbClearance;
     std::vector<int> _holdPeriods;
     bool _awaitingRelease = false;
+    bool _copiesTissue = true;
     std::string _fault;
 };

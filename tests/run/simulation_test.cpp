@@ -215,6 +215,26 @@ TEST_F(SimulationTest, VisibleCompartmentsHoldTheVisibleAgents) {
     EXPECT_GT(placed, 20);
 }
 
+// A headless run copies only the time and the statistics of each step; they
+// must still follow the working model, while the tissue is left as it was.
+TEST_F(SimulationTest, WithoutTheTissueCopyTimeAndStatisticsStillFollow) {
+    Simulation sim;
+    configure(sim.getSimulation());
+    sim.setCopiesTissue(false);
+    const std::string initialGrid = gridText(sim.getGrid());
+    for (int i = 0; i < 3; i++) {
+        sim.step();
+    }
+    Paused paused(sim);
+    const GrSimulation& model = sim.getSimulation();
+    EXPECT_EQ(sim.getTime(), 3);
+    EXPECT_EQ(sim.getStats().getTotExtMtb(), model.getStats().getTotExtMtb());
+    EXPECT_EQ(sim.getStats().getTotTNF(), model.getStats().getTotTNF());
+    EXPECT_EQ(sim.getStats().getNrMac(), model.getStats().getNrMac());
+    EXPECT_NE(gridText(model.getGrid()), initialGrid);
+    EXPECT_EQ(gridText(sim.getGrid()), initialGrid);
+}
+
 // Every run here starts from a state saved at step 3 whose outcome test has
 // samples; the time limit decides how many steps follow. The end always runs
 // the final test, shows its verdict and announces itself once.
