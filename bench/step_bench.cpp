@@ -112,9 +112,10 @@ GrSubSteps::Constants subStepConstants() {
             4.816e12 * p.getParam(PARAM_GR_KD1)};
 }
 
-// (a) The 100 diffusion sub-steps of both fields, nothing else: the sweep of
-// the engine without cells or secretion.
-void BM_SubSteps(benchmark::State& state) {
+// The engine's sweep for 100 sub-steps on the fields of the state; with
+// cells, those of the state take up TNF and their secretion is added before
+// every sub-step, and every repetition starts from the state's fields.
+void subStepsOnState(benchmark::State& state, bool withCells) {
     GrSimulation sim;
     load(sim, static_cast<int>(state.range(0)));
     GrGrid grid = sim.getGrid();
@@ -124,10 +125,46 @@ void BM_SubSteps(benchmark::State& state) {
         return;
     }
     GrSubSteps subSteps;
+    if (withCells) {
+        GrGrid secretion;
+        auto addCells = [&](const auto& list) {
+            for (const auto& agent : list) {
+                auto copy = agent;
+                copy.secrete(secretion);
+                subSteps.addCell(agent.getRow(), agent.getCol(), agent.getAgentType());
+            }
+        };
+        addCells(sim.getMacList());
+        addCells(sim.getMgList());
+        addCells(sim.getTgamList());
+        addCells(sim.getTcytList());
+        addCells(sim.getTregList());
+        for (int row = 0; row < NROWS; row++) {
+            for (int col = 0; col < NCOLS; col++) {
+                const double tnf = secretion.tnf(row + 1, col + 1);
+                const double ccl2 = secretion.ccl2(row + 1, col + 1);
+                if (tnf != 0.0 || ccl2 != 0.0) {
+                    subSteps.addSecretion(row, col, tnf, ccl2);
+                }
+            }
+        }
+    }
+    const GrGrid start = grid;
     for (auto _ : state) {
+        if (withCells) {
+            state.PauseTiming();
+            grid = start;
+            state.ResumeTiming();
+        }
         subSteps.run(grid, kSubSteps, constants);
         benchmark::DoNotOptimize(grid.tnfData());
     }
+}
+
+// (a) The 100 diffusion sub-steps of both fields, nothing else: the sweep of
+// the engine without cells or secretion.
+void BM_SubSteps(benchmark::State& state) {
+    subStepsOnState(state, false);
 }
 BENCHMARK(BM_SubSteps)->Apply(onGrownStates);
 
@@ -135,45 +172,7 @@ BENCHMARK(BM_SubSteps)->Apply(onGrownStates);
 // secretion added before every sub-step, as the engine runs it within a step;
 // (b) minus (f) is the rest of the step.
 void BM_CellSubSteps(benchmark::State& state) {
-    GrSimulation sim;
-    load(sim, static_cast<int>(state.range(0)));
-    GrGrid grid = sim.getGrid();
-    const GrSubSteps::Constants constants = subStepConstants();
-    if (!GrSubSteps::applies(constants, grid)) {
-        state.SkipWithError("the fused sub-steps do not apply on this processor");
-        return;
-    }
-    GrGrid secretion;
-    GrSubSteps subSteps;
-    auto addCells = [&](const auto& list) {
-        for (const auto& agent : list) {
-            auto copy = agent;
-            copy.secrete(secretion);
-            subSteps.addCell(agent.getRow(), agent.getCol(), agent.getAgentType());
-        }
-    };
-    addCells(sim.getMacList());
-    addCells(sim.getMgList());
-    addCells(sim.getTgamList());
-    addCells(sim.getTcytList());
-    addCells(sim.getTregList());
-    for (int row = 0; row < NROWS; row++) {
-        for (int col = 0; col < NCOLS; col++) {
-            const double tnf = secretion.tnf(row + 1, col + 1);
-            const double ccl2 = secretion.ccl2(row + 1, col + 1);
-            if (tnf != 0.0 || ccl2 != 0.0) {
-                subSteps.addSecretion(row, col, tnf, ccl2);
-            }
-        }
-    }
-    const GrGrid start = grid;
-    for (auto _ : state) {
-        state.PauseTiming();
-        grid = start;
-        state.ResumeTiming();
-        subSteps.run(grid, kSubSteps, constants);
-        benchmark::DoNotOptimize(grid.tnfData());
-    }
+    subStepsOnState(state, true);
 }
 BENCHMARK(BM_CellSubSteps)->Apply(onGrownStates);
 
