@@ -31,8 +31,8 @@ int Agent::moveAgent(const GrGrid& grid, bool useCCL2, bool useCCL5, bool useCXC
     const double x5 = dCCL2 == 0.0 ? 0.0 : x2 * pParams->getParam(PARAM_MAC_D_CCL5) / dCCL2;
     const double x9 = dCCL2 == 0.0 ? 0.0 : x2 * pParams->getParam(PARAM_MAC_D_CXCL9) / dCCL2;
     // The ratios GridCell::getCCL5 and getCXCL9 apply, read once.
-    const double ratio5 = dCCL2 == 0.0 ? 0.0 : pParams->getParam(PARAM_MAC_D_CCL5) / dCCL2;
-    const double ratio9 = dCCL2 == 0.0 ? 0.0 : pParams->getParam(PARAM_MAC_D_CXCL9) / dCCL2;
+    const double ratio5 = GridCell::ratioToCCL2(PARAM_MAC_D_CCL5);
+    const double ratio9 = GridCell::ratioToCCL2(PARAM_MAC_D_CXCL9);
     auto sensed = [&](double value) { return minChemotaxis < value && value < maxChemotaxis; };
     const bool followCCL2 = useCCL2 && sensed(x2);
     const bool followCCL5 = useCCL5 && sensed(x5);

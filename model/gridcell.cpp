@@ -12,14 +12,6 @@ const std::string GridCell::_ClassName = "GridCell";
 
 namespace {
 
-// The ratio of a chemokine's secretion rate to that of CCL2; 0 when no CCL2 is
-// secreted, so that a zero rate never divides.
-double ratioToCCL2(ParamDoubleType rate) {
-    const Params* pParams = Params::getInstance();
-    const double dCCL2 = pParams->getParam(PARAM_MAC_D_CCL2);
-    return dCCL2 == 0.0 ? 0.0 : pParams->getParam(rate) / dCCL2;
-}
-
 bool isPhagocyte(const Agent* pAgent) {
     if (pAgent == nullptr) {
         return false;
@@ -86,7 +78,6 @@ double GridCell::getCCL5(const GrGrid& grid) const {
 double GridCell::getCXCL9(const GrGrid& grid) const {
     return ratioToCCL2(PARAM_MAC_D_CXCL9) * getCCL2(grid);
 }
-
 
 void GridCell::serialize(std::ostream& out) const {
     Serialization::writeHeader(out, _ClassName);

@@ -27,9 +27,13 @@ public:
 
     int getNrKillings() const { return _nrKillings; }
     void incNrKillings() { _nrKillings++; }
-    // Caseated once GR.nrKillingsCaseation killings happened here.
+    // Caseated once GR.nrKillingsCaseation killings happened here. A pass
+    // over many compartments reads the parameter once and gives it.
     bool isCaseated() const {
-        return _nrKillings >= Params::getInstance()->getParam(PARAM_GR_NR_KILLINGS_CASEATION);
+        return isCaseated(Params::getInstance()->getParam(PARAM_GR_NR_KILLINGS_CASEATION));
+    }
+    bool isCaseated(int killingsForCaseation) const {
+        return _nrKillings >= killingsForCaseation;
     }
 
     int getNrRecruitments() const { return _nrRecruitments; }
@@ -59,13 +63,26 @@ public:
     // Caseated, holding an agent, or holding bacteria that are above 0 in
     // single precision.
     bool isOccupied() const {
-        return isCaseated() || getNumberOfAgents() > 0 || static_cast<float>(_extMtb) > 0.0f;
+        return isOccupied(Params::getInstance()->getParam(PARAM_GR_NR_KILLINGS_CASEATION));
+    }
+    bool isOccupied(int killingsForCaseation) const {
+        return isCaseated(killingsForCaseation) || getNumberOfAgents() > 0 ||
+               static_cast<float>(_extMtb) > 0.0f;
     }
     // Occupied compartments of the 3 x 3 block around this one, itself
     // included, clipped at the edges of the grid.
     int getOccupiedNeighborCount(const GrGrid& grid) const;
     // The occupied neighbour count over 9, also at the edges.
     float getCellDensity(const GrGrid& grid) const;
+
+    // The ratio of a chemokine's secretion rate (CCL5, CXCL9) to that of
+    // CCL2, which gives its amount from the CCL2 field; 0 when no CCL2 is
+    // secreted, so that a zero rate never divides.
+    static double ratioToCCL2(ParamDoubleType rate) {
+        const Params* pParams = Params::getInstance();
+        const double dCCL2 = pParams->getParam(PARAM_MAC_D_CCL2);
+        return dCCL2 == 0.0 ? 0.0 : pParams->getParam(rate) / dCCL2;
+    }
 
     // Molecules per compartment in the given grid's fields.
     double getTNF(const GrGrid& grid) const;

@@ -561,9 +561,8 @@ void GrSimulation::growAndCount() {
     GrGrid& grid = getGrid();
     const double growth = p.getParam(PARAM_MTB_GROWTH_RATE_EXT_MTB) - 1.0;
     const double bound = p.getParam(PARAM_MTB_GROWTH_EXT_MTB_BOUND);
-    const double dCcl2 = p.getParam(PARAM_MAC_D_CCL2);
-    const double ccl5Ratio = dCcl2 == 0.0 ? 0.0 : p.getParam(PARAM_MAC_D_CCL5) / dCcl2;
-    const double cxcl9Ratio = dCcl2 == 0.0 ? 0.0 : p.getParam(PARAM_MAC_D_CXCL9) / dCcl2;
+    const double ccl5Ratio = GridCell::ratioToCCL2(PARAM_MAC_D_CCL5);
+    const double cxcl9Ratio = GridCell::ratioToCCL2(PARAM_MAC_D_CXCL9);
 
     // Compartments are visited in row-major order, each grown before its cell
     // density is counted: a compartment sees its earlier neighbours (and
@@ -579,17 +578,10 @@ void GrSimulation::growAndCount() {
     for (int count = 0; count <= 9; count++) {
         denseEnough[count] = static_cast<float>(count) / 9.0f >= _cellDensityThreshold;
     }
-    // What GridCell::isOccupied and isCaseated answer, with the caseation
-    // threshold read once: the byte stores below may alias the parameter
-    // set, so the compiler would read it again for every compartment.
+    // The caseation threshold read once: the byte stores below may alias the
+    // parameter set, so isCaseated() would read it again for every
+    // compartment.
     const int caseation = p.getParam(PARAM_GR_NR_KILLINGS_CASEATION);
-    auto caseated = [caseation](const GridCell& cell) {
-        return cell.getNrKillings() >= caseation;
-    };
-    auto occupied = [&caseated](const GridCell& cell) {
-        return caseated(cell) || cell.getNumberOfAgents() > 0 ||
-               static_cast<float>(cell.getExtMtb()) > 0.0f;
-    };
     unsigned char before[3][cols] = {};
     unsigned char after[3][cols] = {};
     const unsigned char outside[cols] = {};
@@ -599,14 +591,14 @@ void GrSimulation::growAndCount() {
         GridCell* cells = &grid.getCell(row, 0);
         for (int col = 0; col < NCOLS; col++) {
             GridCell& cell = cells[col];
-            const bool wasOccupied = occupied(cell);
+            const bool wasOccupied = cell.isOccupied(caseation);
             occupiedBefore[col + 1] = wasOccupied;
             // Logistic growth towards the bound; bacteria in caseum do not
             // replicate, and where there are none, none grow.
             const double e = cell.getExtMtb();
-            if (e != 0.0 && !caseated(cell)) {
+            if (e != 0.0 && !cell.isCaseated(caseation)) {
                 cell.setExtMtb(e + growth * e * (1 - e / bound));
-                occupiedAfter[col + 1] = occupied(cell);
+                occupiedAfter[col + 1] = cell.isOccupied(caseation);
             } else {
                 occupiedAfter[col + 1] = wasOccupied;
             }
@@ -651,7 +643,7 @@ void GrSimulation::growAndCount() {
         for (int col = 0; col < NCOLS; col++) {
             const GridCell& cell = cells[col];
             const double e = cell.getExtMtb();
-            if (caseated(cell)) {
+            if (cell.isCaseated(caseation)) {
                 nrCaseated++;
                 nonRepExtMtb += e;
             }

@@ -332,9 +332,7 @@ bool borderIsZero(const double* field) {
 }  // namespace
 
 GrSubSteps::GrSubSteps()
-    : _sweep(sweepFunction()),
-      _storage(4 * FIELD + LANES, 0.0),
-      _groupOf(ROWS * GROUPS, -1) {
+    : _sweep(sweepFunction()), _storage(4 * FIELD + LANES, 0.0), _groupOf(ROWS * GROUPS, -1) {
     // The first element of the storage on a 64-byte boundary.
     double* base = _storage.data();
     while (reinterpret_cast<std::uintptr_t>(base) % 64 != 0) {

@@ -5,6 +5,12 @@
 #include "model/agenttypes.h"
 #include "model/grgrid.h"
 
+// a where p holds, else b: per lane for vectors and their masks.
+template <typename P, typename V>
+__attribute__((always_inline)) inline V select(P p, V a, V b) {
+    return p ? a : b;
+}
+
 // TNF left in a compartment after one sub-step of 6 s of uptake by the
 // receptors of its cells, with T the TNF amount, K the dissociation constant
 // in molecules per compartment and kInt1 the internalisation rate (1/s): a
@@ -19,12 +25,6 @@
 //
 // Always inlined: a vector instance called out of line would pass its vectors
 // by the default calling convention, which the AVX-512 sweep does not use.
-// a where p holds, else b: per lane for vectors and their masks.
-template <typename P, typename V>
-__attribute__((always_inline)) inline V select(P p, V a, V b) {
-    return p ? a : b;
-}
-
 template <typename V, typename P>
 __attribute__((always_inline)) inline V takeUpTnf(V T, P phagocyte, V others, double kInt1,
                                                   double K) {
