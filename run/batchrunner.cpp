@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <fstream>
 #include <iomanip>
@@ -31,9 +32,14 @@ struct WrittenFiles {
     QStringList states;
 };
 
+// A path as the file system names it: the bytes the user gave.
+std::string pathText(const QString& path) {
+    return QFile::encodeName(QDir::cleanPath(path)).toStdString();
+}
+
 void printFiles(std::ostream& out, const WrittenFiles& files) {
     if (!files.csv.isEmpty()) {
-        out << "Statistics file: " << QDir::cleanPath(files.csv).toStdString() << "\n";
+        out << "Statistics file: " << pathText(files.csv) << "\n";
     }
     const qsizetype n = files.states.size();
     if (n == 0) {
@@ -44,10 +50,10 @@ void printFiles(std::ostream& out, const WrittenFiles& files) {
     out << "State files (" << n << "):";
     for (qsizetype i = 0; i < n; i++) {
         if (n > shown && i == shown - 1) {
-            out << " ... " << QDir::cleanPath(files.states.last()).toStdString();
+            out << " ... " << pathText(files.states.last());
             break;
         }
-        out << " " << QDir::cleanPath(files.states[i]).toStdString();
+        out << " " << pathText(files.states[i]);
     }
     out << "\n";
 }
@@ -153,12 +159,21 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     std::unique_ptr<Snapshot> pSnapshot;
     WrittenFiles files;
     if (line._outputGiven) {
-        const QString dir = QString::fromStdString(line._outputDir) + QDir::separator();
+        // The directory as the user gave it, in the file system's encoding.
+        const QString dir = QFile::decodeName(line._outputDir.c_str()) + QDir::separator();
         // The statistics file is "seed<seed>.csv" in the output directory.
         if (line._csvInterval != 0) {
             files.csv = dir + "seed" + QString::number(g_Rand.getSeed()) + ".csv";
         }
-        pSnapshot = std::make_unique<Snapshot>(dir, files.csv);
+        pSnapshot = std::make_unique<Snapshot>(
+            dir, files.csv, [&err](const QString& message) {
+                err << QFile::encodeName(message).constData() << std::endl;
+            });
+        // A run whose table cannot be written has no result: say so now, not
+        // after its days.
+        if (pSnapshot->csvFailed()) {
+            return 1;
+        }
     }
     const int csvPeriod = std::max(0, line._csvInterval);
     const int statePeriod = std::max(0, line._stateInterval);
@@ -177,8 +192,9 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     };
     auto writeState = [&](int time) {
         if (time != lastState) {
-            pSnapshot->takeStateSnapshot(time, sim);
-            files.states << pSnapshot->stateFilePath(time);
+            if (pSnapshot->takeStateSnapshot(time, sim)) {
+                files.states << pSnapshot->stateFilePath(time);
+            }
             lastState = time;
         }
     };
@@ -255,6 +271,11 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     const char* seedOrigin = !line._statePath.empty() ? "from the saved state"
                              : line._seedGiven        ? "given"
                                                       : "from the clock";
+    // The summary names only files that are there.
+    const bool csvLost = pSnapshot && pSnapshot->csvFailed();
+    if (csvLost) {
+        files.csv.clear();
+    }
     printSummary(out, sim, reason, seedOrigin, files);
     printTiming(out, sim.getTime() - first, clock.nsecsElapsed() / 1e9);
     // A sweep counts a run as done by its exit status, so a lost row must fail.
@@ -264,5 +285,6 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         err << "Failed to append the summary to '" << line._summaryFile << "'." << std::endl;
         return 1;
     }
-    return 0;
+    // A sweep must not take a run with a lost table for a finished one.
+    return csvLost ? 1 : 0;
 }

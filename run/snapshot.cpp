@@ -1,7 +1,9 @@
 #include "run/snapshot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <iostream>
 #include <ostream>
 
 #include "model/grstat.h"
@@ -64,16 +66,36 @@ const char* const Snapshot::_CSV_COLUMNS[] = {
 };
 const int Snapshot::_N_CSV_COLUMNS = sizeof(_CSV_COLUMNS) / sizeof(_CSV_COLUMNS[0]);
 
-Snapshot::Snapshot(const QString& outputDir, const QString& csvFileName) : _outputDir(outputDir) {
-    if (!csvFileName.isEmpty()) {
-        _csvFile.open(csvFileName.toLatin1().constData(), std::ios::out | std::ios::trunc);
-    } else {
-        _csvFile.setstate(std::ios::failbit);
+Snapshot::Snapshot(const QString& outputDir, const QString& csvFileName, Reporter reporter)
+    : _csvFileName(csvFileName), _outputDir(outputDir), _reporter(std::move(reporter)) {
+    if (!_reporter) {
+        _reporter = [](const QString& message) {
+            std::cerr << message.toStdString() << std::endl;
+        };
     }
+    if (csvFileName.isEmpty()) {
+        _csvFile.setstate(std::ios::failbit);
+        return;
+    }
+    _csvFile.open(QFile::encodeName(csvFileName).constData(), std::ios::out | std::ios::trunc);
     for (int i = 0; i < _N_CSV_COLUMNS; i++) {
         _csvFile << '"' << _CSV_COLUMNS[i] << '"' << (i + 1 < _N_CSV_COLUMNS ? "," : "\n");
     }
     _csvFile.flush();
+    if (!_csvFile.good()) {
+        _csvFailed = true;
+        report(csvFileName, openFailure(csvFileName));
+    }
+}
+
+QString Snapshot::openFailure(const QString& fileName) {
+    return "Failed to open/create file '" + fileName + "' for writing.";
+}
+
+void Snapshot::report(const QString& fileName, const QString& message) {
+    if (_reported.insert(fileName).second) {
+        _reporter(message);
+    }
 }
 
 Snapshot::~Snapshot() {
@@ -94,7 +116,15 @@ void writeOutcome(std::ostream& out, GrOutcome outcome) {
 
 }  // namespace
 
-void Snapshot::takeSnapshot(int time, const GrStat& s) {
+bool Snapshot::takeSnapshot(int time, const GrStat& s) {
+    if (_csvFileName.isEmpty()) {
+        return false;
+    }
+    if (!_csvFile.good()) {
+        // Reported when it failed; later rows are lost with it.
+        _csvFailed = true;
+        return false;
+    }
     std::ostream& out = _csvFile;
     out << time << ',' << s.getNrMac() << ',' << s.getNrMacResting() << ',' << s.getNrMacInfected()
         << ',' << s.getNrMacCInfected() << ',' << s.getNrMacActive() << ',' << s.getNrMacDead()
@@ -119,6 +149,12 @@ void Snapshot::takeSnapshot(int time, const GrStat& s) {
         << s.getNrMiActivationTNF() << ',' << s.getNrMgProliferationRamified() << ','
         << s.getNrMgProliferationReactivated() << ',' << (s.getMeningitis() ? "yes" : "no") << '\n';
     out.flush();
+    if (!out.good()) {
+        _csvFailed = true;
+        report(_csvFileName, "Failed to write to file '" + _csvFileName + "'.");
+        return false;
+    }
+    return true;
 }
 
 QString Snapshot::timeText(int time) {
@@ -144,21 +180,35 @@ QString Snapshot::pictureFileName(int time, int slice, const QString& prefix) {
 }
 
 QString Snapshot::filePath(const QString& name) const {
+    if (_outputDir.endsWith(QDir::separator()) || _outputDir.endsWith('/')) {
+        return _outputDir + name;
+    }
     return _outputDir + QDir::separator() + name;
 }
 
-void Snapshot::takePicture(int time, const QImage& image, int slice, const QString& prefix) {
-    image.save(filePath(pictureFileName(time, slice, prefix)));
+bool Snapshot::takePicture(int time, const QImage& image, int slice, const QString& prefix) {
+    const QString path = filePath(pictureFileName(time, slice, prefix));
+    if (!image.save(path, "png")) {
+        report(path, "Failed to save picture '" + path + "'.");
+        return false;
+    }
+    return true;
 }
 
-void Snapshot::takePicture(int time, const QImage& image, const QString& prefix) {
-    takePicture(time, image, -1, prefix);
+bool Snapshot::takePicture(int time, const QImage& image, const QString& prefix) {
+    return takePicture(time, image, -1, prefix);
 }
 
-void Snapshot::takeStateSnapshot(int time, const Simulation& simulation) {
-    std::ofstream out(filePath(stateFileName(time)).toLatin1().constData(),
-                      std::ios::out | std::ios::trunc);
+bool Snapshot::takeStateSnapshot(int time, const Simulation& simulation) {
+    const QString path = filePath(stateFileName(time));
+    std::ofstream out(QFile::encodeName(path).constData(), std::ios::out | std::ios::trunc);
     if (out) {
         simulation.saveState(out);
+        out.flush();
     }
+    if (!out) {
+        report(path, openFailure(path));
+        return false;
+    }
+    return true;
 }

@@ -326,28 +326,61 @@ TEST_F(SnapshotTest, EmptyStatisticsNameWritesPicturesAndStatesOnly) {
     EXPECT_EQ(readFile(path("000d01h00m.state")), state.str());
 }
 
-// Pictures and states that cannot be written are skipped without a word; the
+// Files that cannot be written are reported to the reporter, each once
+// however often it fails, and the writer says which calls wrote; the
 // statistics go on.
-TEST_F(SnapshotTest, UnwritableFilesAreSkippedSilently) {
+TEST_F(SnapshotTest, UnwritableFilesAreReportedOnceEach) {
     Simulation sim;
     const QString missing = path("missing");
     const QString csv = path("seed3.csv");
+    QStringList reported;
+    const auto record = [&reported](const QString& message) { reported << message; };
     {
-        Snapshot snapshot(missing, csv);
-        testing::internal::CaptureStderr();
-        snapshot.takePicture(1, smallImage(), "");
-        snapshot.takePicture(1, smallImage(), 2, "");
-        snapshot.takeStateSnapshot(1, sim);
-        snapshot.takeSnapshot(1, sim.getStats());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        Snapshot snapshot(missing, csv, record);
+        EXPECT_FALSE(snapshot.csvFailed());
+        for (int i = 0; i < 2; i++) {
+            EXPECT_FALSE(snapshot.takePicture(1, smallImage(), ""));
+            EXPECT_FALSE(snapshot.takePicture(1, smallImage(), 2, ""));
+            EXPECT_FALSE(snapshot.takeStateSnapshot(1, sim));
+        }
+        EXPECT_FALSE(snapshot.takePicture(2, smallImage(), ""));
+        EXPECT_TRUE(snapshot.takeSnapshot(1, sim.getStats()));
+        EXPECT_FALSE(snapshot.csvFailed());
     }
+    EXPECT_EQ(reported, QStringList({
+                            "Failed to save picture '" + missing + "/000d00h10m.png'.",
+                            "Failed to save picture '" + missing + "/000d00h10m-slice002.png'.",
+                            "Failed to open/create file '" + missing +
+                                "/000d00h10m.state' for writing.",
+                            "Failed to save picture '" + missing + "/000d00h20m.png'.",
+                        }));
     EXPECT_EQ(entries(_dir.path()), QStringList({"seed3.csv"}));
     EXPECT_EQ(lines(readFile(csv)).size(), 2u);
 
-    // A statistics file that cannot be created leaves the writer failed and
-    // harmless.
+    // A statistics file that cannot be created is reported at once and marks
+    // the table as lost; its rows write nothing. Without a reporter the
+    // message goes to standard error.
+    testing::internal::CaptureStderr();
     Snapshot failed(_dir.path(), path("missing/seed3.csv"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to open/create file '" + path("missing/seed3.csv").toStdString() +
+                  "' for writing.\n");
     EXPECT_FALSE(failed.isCsvGood());
-    failed.takeSnapshot(1, sim.getStats());
+    EXPECT_TRUE(failed.csvFailed());
+    EXPECT_FALSE(failed.takeSnapshot(1, sim.getStats()));
     EXPECT_EQ(entries(_dir.path()), QStringList({"seed3.csv"}));
+}
+
+// A row that cannot be written (a full disk) is reported once and marks the
+// table as lost.
+TEST_F(SnapshotTest, RowsThatCannotBeWrittenAreReported) {
+    Simulation sim;
+    QStringList reported;
+    Snapshot full(_dir.path(), "/dev/full", [&reported](const QString& m) { reported << m; });
+    for (int i = 0; i < 3; i++) {
+        EXPECT_FALSE(full.takeSnapshot(i, sim.getStats()));
+    }
+    EXPECT_TRUE(full.csvFailed());
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains("/dev/full")) << reported[0].toStdString();
 }
