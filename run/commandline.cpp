@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "model/rand.h"
 #include "params/params.h"
@@ -181,13 +182,33 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         return 1;
     }
 
-    if (_outputGiven && !std::filesystem::is_directory(_outputDir)) {
+    // A directory whose status cannot be read (a name too long, a parent that
+    // cannot be searched) is as unusable as one that is not there.
+    std::error_code error;
+    if (_outputGiven && !std::filesystem::is_directory(_outputDir, error)) {
         err << "Specified output directory '" << _outputDir << "' does not exist" << std::endl;
         return 1;
     }
 
-    if (std::sscanf(_resolution.c_str(), "%dx%d", &_width, &_height) != 2) {
+    // The view draws into a framebuffer of this size: a side below
+    // _MIN_RESOLUTION shows no tissue, one above _MAX_RESOLUTION exceeds what
+    // the OpenGL drivers draw into.
+    char rest = 0;
+    if (std::sscanf(_resolution.c_str(), "%dx%d%c", &_width, &_height, &rest) != 2 ||
+        _width < _MIN_RESOLUTION || _width > _MAX_RESOLUTION || _height < _MIN_RESOLUTION ||
+        _height > _MAX_RESOLUTION) {
         err << "Invalid resolution specified" << std::endl;
+        return 1;
+    }
+
+    // A negative length would be taken for a run without a time limit.
+    if (vm.count("timesteps") && _timeSteps < 0) {
+        err << "The number of time steps must not be negative, not " << _timeSteps << "."
+            << std::endl;
+        return 1;
+    }
+    if (!vm.count("timesteps") && _days < 0) {
+        err << "The number of days must not be negative, not " << _days << "." << std::endl;
         return 1;
     }
 

@@ -51,6 +51,9 @@ public:
     static uint64_t getSeed();
 
     static const std::string _VERSION;
+    // The sides of a picture or of the view in pixels that --res accepts.
+    static constexpr int _MIN_RESOLUTION = 16;
+    static constexpr int _MAX_RESOLUTION = 8192;
 
     std::string _inputFile;
     uint64_t _seed = 0;
