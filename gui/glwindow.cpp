@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QStringList>
 #include <cstdlib>
 
@@ -52,6 +53,17 @@ GLWindow::GLWindow(MainInterface* pMainInterface, QWidget* pParent)
     connect(_ui.glWidget, &GLWidget::printText, this, &GLWindow::printText);
     connect(this, &GLWindow::set2DView, _ui.glWidget, &GLWidget::set2DView);
     connect(this, &GLWindow::set3DView, _ui.glWidget, &GLWidget::set3DViewHeight);
+
+    // The view sets the window's width: the color bar and its labels take
+    // the width the view leaves them, so that a small view stays as small as
+    // it was asked to be.
+    _ui.glWidget->setMinimumSize(16, 16);
+    _ui.colorMapWidget->setMinimumWidth(1);
+    for (QLabel* pLabel : {_ui.labelLegend1, _ui.labelLegend2, _ui.labelLegend3,
+                           _ui.labelLegend4, _ui.labelLegend5}) {
+        pLabel->setSizePolicy(QSizePolicy::Ignored, pLabel->sizePolicy().verticalPolicy());
+    }
+    resizeGLWidget(512, 512);
 }
 
 QString GLWindow::outcomeText(int outcome) {
@@ -309,8 +321,18 @@ QImage GLWindow::grabFrameBuffer() {
 }
 
 void GLWindow::resizeGLWidget(int width, int height) {
-    const QSize view = _ui.glWidget->size();
-    resize(size() + QSize(width - view.width(), height - view.height()));
+    // The layout gives the view what the color bar leaves: place it, then
+    // make up the difference. A window not yet shown is placed too, so that
+    // the pictures of the scripting mode have the asked size.
+    for (int attempt = 0; attempt < 3; attempt++) {
+        layout()->activate();
+        layout()->setGeometry(rect());
+        const QSize view = _ui.glWidget->size();
+        if (view == QSize(width, height)) {
+            return;
+        }
+        resize(size() + QSize(width - view.width(), height - view.height()));
+    }
 }
 
 void GLWindow::closeEvent(QCloseEvent* pEvent) {

@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMessageBox>
@@ -89,6 +91,7 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
                        StatWidget* pStatWidget, QWidget* pAgentsWidget, QWidget* parent)
     : QMainWindow(parent),
       _quitOnStop(false),
+      _unattended(false),
       _pSnapshot(nullptr),
       _pMainInterface(pMainInterface),
       _pGLWindow(pGLWindow),
@@ -100,6 +103,11 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
       _pScalarGrid(&pMainInterface->_smokeGrid),
       _timerId(0),
       _lastOutputStep(-1),
+      _lastPictureStep(-1),
+      _lastRowStep(-1),
+      _lastStateStep(-1),
+      _outputFailureShown(false),
+      _initialTissue(true),
       _status(SIM_STOPPED),
       _pPlotWidget(nullptr),
       _pPlotDock(nullptr) {
@@ -174,7 +182,24 @@ void MainWindow::changeModel(const std::function<void(GrSimulation&)>& change) {
 }
 
 void MainWindow::showError(const QString& message) {
+    if (_unattended) {
+        std::cerr << QFile::encodeName(message).constData() << std::endl;
+        return;
+    }
     QMessageBox::critical(this, "Vize ZIV", message, QMessageBox::Ok);
+}
+
+void MainWindow::showErrorLater(const QString& message) {
+    QMetaObject::invokeMethod(
+        this, [this, message] { showError(message); }, Qt::QueuedConnection);
+}
+
+void MainWindow::reportOutputFailure(const QString& message) {
+    std::cerr << QFile::encodeName(message).constData() << std::endl;
+    if (!_unattended && !_outputFailureShown) {
+        _outputFailureShown = true;
+        showErrorLater(message);
+    }
 }
 
 // ---- Data set names ----------------------------------------------------------
@@ -234,9 +259,28 @@ void MainWindow::updateDelay(int delay) {
     pSimulation->unlock();
 }
 
-// The seed box is enabled only while no run is under way.
+// The seed box is enabled only while no run is under way. Before the first
+// step the run becomes the new seed's run from its start: the initial tissue
+// is drawn again, as a run started with that seed draws it.
 void MainWindow::updateSeed(int seed) {
     g_Rand.setSeed(seed);
+    if (!_initialTissue) {
+        return;
+    }
+    _pMainInterface->_pSimulation->restart();
+    _series.clear();
+    _lastOutputStep = -1;
+    // The statistics file is named after the seed and holds no row yet.
+    if (_pSnapshot && !_pSnapshot->csvFileName().isEmpty()) {
+        const QString oldName = _pSnapshot->csvFileName();
+        const QString name = QFileInfo(oldName).path() + QDir::separator() + "seed" +
+                             QString::number(g_Rand.getSeed()) + ".csv";
+        if (QFileInfo(name) != QFileInfo(oldName)) {
+            createSnapshot(_pSnapshot->outputDir(), name);
+            QFile::remove(oldName);
+        }
+    }
+    showVisibleState();
 }
 
 void MainWindow::updateDiffusionMethod(const QString& name) {
@@ -305,6 +349,9 @@ void MainWindow::switchStatus(SimStatus status) {
     const QString pauseText = "Pause simulation";
     const QString continueText = "Continue simulation";
 
+    if (_status == SIM_STOPPED && status != SIM_STOPPED) {
+        _initialTissue = false;
+    }
     if (_status == SIM_STOPPED && status == SIM_RUNNING) {
         show("Visualization (running)", pauseText);
         start();
@@ -415,12 +462,15 @@ void MainWindow::timerEvent(QTimerEvent*) {
         pSimulation->lockModel();
         if (isTimeForAction(_ui.spinBoxSnapshotPicInterval->value(), time)) {
             _pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString());
+            _lastPictureStep = time;
         }
         if (isTimeForAction(_ui.spinBoxSnapshotCsvInterval->value(), time)) {
             _pSnapshot->takeSnapshot(time, stats);
+            _lastRowStep = time;
         }
         if (isTimeForAction(_ui.spinBoxSnapshotStateInterval->value(), time)) {
             _pSnapshot->takeStateSnapshot(time, *pSimulation);
+            _lastStateStep = time;
         }
         pSimulation->unlockModel();
         pSimulation->unlock();
@@ -453,13 +503,46 @@ void MainWindow::stop() {
     pSimulation->lock();
     _pMainInterface->updateGrids();
     _pStatWidget->updateLabels(pSimulation->getStats());
+    const std::string fault = pSimulation->getFault();
     pSimulation->unlock();
     switchStatus(SIM_STOPPED);
     _pMainInterface->_elapsedTime += int(_runTime.restart());
     updateWindowStatus();
     emit updateGL();
+    // A model that went non-finite: the run has failed, and says why.
+    if (!fault.empty()) {
+        if (_unattended) {
+            std::cerr << fault << std::endl;
+        } else {
+            showErrorLater(QString::fromStdString(fault));
+        }
+    }
     if (_quitOnStop) {
-        QApplication::quit();
+        QApplication::exit(fault.empty() ? 0 : 1);
+    }
+}
+
+void MainWindow::writeFinalOutput(bool picture, bool row, bool state) {
+    if (!_pSnapshot) {
+        return;
+    }
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    const int time = pSimulation->getTime();
+    const GrStat stats = pSimulation->getStats();
+    pSimulation->unlock();
+    if (picture && time != _lastPictureStep) {
+        _pGLWindow->updateWindow();
+        _pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString());
+        _lastPictureStep = time;
+    }
+    if (row && time != _lastRowStep) {
+        _pSnapshot->takeSnapshot(time, stats);
+        _lastRowStep = time;
+    }
+    if (state && time != _lastStateStep) {
+        _pSnapshot->takeStateSnapshot(time, *pSimulation);
+        _lastStateStep = time;
     }
 }
 
@@ -536,6 +619,9 @@ void MainWindow::updateOutcomeSettings() {
     });
 }
 
+// Shows the settings of the test chosen in the number box. Showing changes
+// nothing: the boxes' own slots would write each value, and the method of
+// the test shown before, into the test shown now.
 void MainWindow::updateOutcomeParameters() {
     const int index = selectedTest(_ui);
     int method = OUTCOME_NONE;
@@ -551,6 +637,10 @@ void MainWindow::updateOutcomeParameters() {
             samplePeriod = pTest->getSamplePeriod();
         }
     });
+    const QSignalBlocker blockSample(_ui.spinBoxOutcomeSamplePeriod);
+    const QSignalBlocker blockTest(_ui.spinBoxOutcomeTestPeriod);
+    const QSignalBlocker blockAlpha(_ui.doubleSpinBoxOutcomeAlpha);
+    const QSignalBlocker blockMethod(_ui.comboBoxOutcomeMethod);
     _ui.spinBoxOutcomeSamplePeriod->setValue(samplePeriod);
     _ui.spinBoxOutcomeTestPeriod->setValue(testPeriod);
     _ui.doubleSpinBoxOutcomeAlpha->setValue(alpha);

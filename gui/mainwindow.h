@@ -47,7 +47,18 @@ public:
     void updateWindowStatus();
     // One tick of the main loop; the event is not read and may be null.
     void timerEvent(QTimerEvent* event) override;
-    void loadState(const std::string& path);
+    // Loads a saved state and shows it; whether it was loaded. The path is
+    // the file system's own, as the user gave it.
+    bool loadState(const std::string& path);
+    // The files of the end of a run that the main loop has not written for
+    // its last step yet: a picture, a statistics row and a state file, each
+    // when asked for.
+    void writeFinalOutput(bool picture, bool row, bool state);
+    // Output into the directory, replacing the window's Snapshot; an empty
+    // statistics file name writes no statistics. A file that cannot be
+    // written is reported on standard error and, in the windows, once in a
+    // box. The caller checks whether the statistics file could be created.
+    Snapshot* createSnapshot(const QString& outputDir, const QString& csvFileName);
     // Shows the visible copy in the view and the statistics panel without
     // writing output, and marks it taken: the state before a run starts.
     void showVisibleState();
@@ -88,6 +99,9 @@ public:
 
     // The application quits when the run stops (the scripting mode).
     bool _quitOnStop;
+    // Nobody watches (the scripting mode): errors go to standard error
+    // instead of a box that nobody would answer.
+    bool _unattended;
     // Owned; non-null exactly while output is enabled.
     Snapshot* _pSnapshot;
 
@@ -169,6 +183,10 @@ private:
     void changeModel(const std::function<void(GrSimulation&)>& change);
     void refreshGrids();
     void showError(const QString& message);
+    // A box shown once the current slot has returned: the caller may hold
+    // the simulation's locks, which a modal box must not keep.
+    void showErrorLater(const QString& message);
+    void reportOutputFailure(const QString& message);
     void installColorMap(ColorMap* pColorMap);
 
     Ui_MainWindowClass _ui;
@@ -183,6 +201,16 @@ private:
     int _timerId;
     // The step whose files the main loop wrote last (-1: none since a load).
     int _lastOutputStep;
+    // The last step that got a picture, a statistics row and a state file:
+    // the end of a run writes only what its last step lacks.
+    int _lastPictureStep;
+    int _lastRowStep;
+    int _lastStateStep;
+    // An output file that could not be written has been shown in a box.
+    bool _outputFailureShown;
+    // The tissue is still the initial one of the seed: no step taken, no
+    // state loaded. A new seed then builds the initial tissue anew.
+    bool _initialTissue;
     SimStatus _status;
     QElapsedTimer _runTime;
 

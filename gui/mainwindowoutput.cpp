@@ -2,8 +2,10 @@
 // the grid dump, saving and loading the simulation state, and pictures.
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QSignalBlocker>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -18,9 +20,9 @@
 
 namespace {
 
-// File names reach the file streams as Latin-1.
-std::string latin1(const QString& name) {
-    return name.toLatin1().toStdString();
+// A file name as the file system takes it: the user's own bytes, unchanged.
+std::string fileSystemName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
 }
 
 }  // namespace
@@ -81,11 +83,12 @@ void MainWindow::setEnableOutput(bool on) {
             return;
         }
         _ui.lineEditOutput->setText(dir);
+        // Joined, not filled in: a directory may hold a "%1" of its own.
         const QString csvFileName =
-            QString("%1%2seed%3.csv").arg(dir).arg(QDir::separator()).arg(g_Rand.getSeed());
-        _pSnapshot = new Snapshot(dir, csvFileName);
+            dir + QDir::separator() + "seed" + QString::number(g_Rand.getSeed()) + ".csv";
+        // A file that cannot be created is shown in a box (by createSnapshot).
+        createSnapshot(dir, csvFileName);
         if (!_pSnapshot->isCsvGood()) {
-            showError("Failed to open/create file '" + csvFileName + "' for writing.");
             delete _pSnapshot;
             _pSnapshot = nullptr;
             _ui.checkBoxOutput->setChecked(false);
@@ -93,6 +96,25 @@ void MainWindow::setEnableOutput(bool on) {
         }
     }
     updateOutputHold();
+}
+
+Snapshot* MainWindow::createSnapshot(const QString& outputDir, const QString& csvFileName) {
+    delete _pSnapshot;
+    QString failure;
+    _pSnapshot =
+        new Snapshot(outputDir, csvFileName, [&failure](const QString& message) { failure = message; });
+    // Output that starts anew shows its first failure again; a statistics
+    // file that cannot be created is shown at once, where the user chose it.
+    _outputFailureShown = false;
+    if (!failure.isEmpty()) {
+        std::cerr << QFile::encodeName(failure).constData() << std::endl;
+        _outputFailureShown = true;
+        if (!_unattended) {
+            showError(failure);
+        }
+    }
+    _pSnapshot->setReporter([this](const QString& message) { reportOutputFailure(message); });
+    return _pSnapshot;
 }
 
 void MainWindow::dumpGrids() {
@@ -104,8 +126,8 @@ void MainWindow::dumpGrids() {
 }
 
 bool MainWindow::dumpGridsTo(const QString& fileName) {
-    std::cout << latin1(fileName) << std::endl;
-    std::ofstream out(latin1(fileName), std::ios::out | std::ios::trunc);
+    std::cout << fileSystemName(fileName) << std::endl;
+    std::ofstream out(fileSystemName(fileName), std::ios::out | std::ios::trunc);
     if (!out) {
         showError("Failed to open/create file '" + fileName +
                   "' for writing.\nPlease provide a non-existing file name.");
@@ -125,7 +147,7 @@ void MainWindow::saveState() {
     if (fileName.isEmpty()) {
         return;
     }
-    std::ofstream out(latin1(fileName), std::ios::out | std::ios::trunc);
+    std::ofstream out(fileSystemName(fileName), std::ios::out | std::ios::trunc);
     if (!out.good()) {
         showError("Failed to save file '" + fileName + "'.");
         return;
@@ -138,19 +160,19 @@ void MainWindow::saveState() {
 void MainWindow::loadState() {
     const QString fileName = QFileDialog::getOpenFileName(this, "Load state", QString(), "*");
     if (!fileName.isEmpty()) {
-        loadState(fileName.toStdString());
+        loadState(fileSystemName(fileName));
     }
 }
 
-void MainWindow::loadState(const std::string& path) {
+bool MainWindow::loadState(const std::string& path) {
     if (_status == SIM_RUNNING) {
         switchStatus(SIM_PAUSED);
     }
-    const QString name = QString::fromStdString(path);
-    std::ifstream in(latin1(name));
+    const QString name = QFile::decodeName(path.c_str());
+    std::ifstream in(path);
     if (!in.good()) {
         showError("Failed to open file '" + name + "'.");
-        return;
+        return false;
     }
     // The reader reports what it refuses on standard error; the box repeats it.
     std::ostringstream messages;
@@ -160,14 +182,26 @@ void MainWindow::loadState(const std::string& path) {
     std::cerr << messages.str();
     in.close();
     if (!loaded) {
-        // The hardened reader leaves the running model as it was.
+        // The hardened reader leaves the running model as it was. Unattended,
+        // the reader's messages have gone to standard error already, and the
+        // run ends.
+        if (_unattended) {
+            showError("Failed to load state file '" + name + "'.");
+            return false;
+        }
         showError("Failed to load state file '" + name + "'.\n" +
                   QString::fromStdString(messages.str()) +
                   "The simulation goes on with its current state.");
-        return;
+        return false;
     }
 
-    _ui.spinBoxSeed->setValue(int(g_Rand.getSeed()));
+    // The box shows the seed of the loaded run; the generator goes on from
+    // the state the file restored, so showing it must not seed it again.
+    _initialTissue = false;
+    {
+        const QSignalBlocker blockSeed(_ui.spinBoxSeed);
+        _ui.spinBoxSeed->setValue(int(g_Rand.getSeed()));
+    }
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     pSimulation->lock();
     const int method = pSimulation->getSimulation().getDiffusionMethod();
@@ -178,6 +212,7 @@ void MainWindow::loadState(const std::string& path) {
     // A loaded state is output even at the step written last.
     _lastOutputStep = -1;
     timerEvent(nullptr);
+    return true;
 }
 
 void MainWindow::takePictureSnapshot() {
@@ -185,5 +220,7 @@ void MainWindow::takePictureSnapshot() {
     if (fileName.isEmpty()) {
         return;
     }
-    _pGLWindow->grabFrameBuffer().save(fileName, "png");
+    if (!_pGLWindow->grabFrameBuffer().save(fileName, "png")) {
+        showError("Failed to save file '" + fileName + "'.");
+    }
 }

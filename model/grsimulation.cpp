@@ -1248,17 +1248,10 @@ bool GrSimulation::deserialize(std::istream& in) {
 // copied, so that every compartment slot and every source or caseation entry
 // keeps pointing at the same agent and compartment.
 void GrSimulation::adopt(GrSimulation& fresh, const Rand& rand, const TestWindows windows[2]) {
-    _time = fresh._time;
     _areaThreshold = fresh._areaThreshold;
     _cellDensityThreshold = fresh._cellDensityThreshold;
     setDiffusionMethod(fresh.getDiffusionMethod());
-    std::swap(getGrid(), fresh.getGrid());
-    _macList.swap(fresh._macList);
-    _mgList.swap(fresh._mgList);
-    _tgamList.swap(fresh._tgamList);
-    _tcytList.swap(fresh._tcytList);
-    _tregList.swap(fresh._tregList);
-    _stats = fresh._stats;
+    takeTissue(fresh);
     g_Rand = rand;
 
     // Windows go only to a test of the method they were saved from.
@@ -1267,6 +1260,31 @@ void GrSimulation::adopt(GrSimulation& fresh, const Rand& rand, const TestWindow
         if (pTest && pTest->getMethod() == windows[slot].method) {
             pTest->setStatPrevious(windows[slot].previous);
             pTest->setStatCurrent(windows[slot].current);
+        }
+    }
+}
+
+void GrSimulation::takeTissue(GrSimulation& fresh) {
+    _time = fresh._time;
+    std::swap(getGrid(), fresh.getGrid());
+    _macList.swap(fresh._macList);
+    _mgList.swap(fresh._mgList);
+    _tgamList.swap(fresh._tgamList);
+    _tcytList.swap(fresh._tcytList);
+    _tregList.swap(fresh._tregList);
+    _stats = fresh._stats;
+}
+
+void GrSimulation::restart() {
+    auto pFresh = std::make_unique<GrSimulation>();
+    pFresh->init();
+    takeTissue(*pFresh);
+    // The tests start with empty windows, as in a new run.
+    for (int slot = 0; slot < 2; slot++) {
+        const std::unique_ptr<TTest> pOld = std::move(_pTTest[slot]);
+        if (pOld) {
+            setOutcomeMethod(slot, static_cast<OutcomeMethod>(pOld->getMethod()),
+                             pOld->getAlpha(), pOld->getTestPeriod(), pOld->getSamplePeriod());
         }
     }
 }

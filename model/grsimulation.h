@@ -30,6 +30,10 @@ public:
     GrSimulation& operator=(const GrSimulation&) = delete;
 
     void init();
+    // The initial tissue anew, drawn from g_Rand as it stands (init() on an
+    // empty tissue); diffusion, thresholds, recruitment and the outcome
+    // tests' settings stay.
+    void restart();
     void solve();
 
     int getTime() const { return _time; }
@@ -107,6 +111,8 @@ private:
     static bool nothingFollows(std::istream& in);
     void writeResume(std::ostream& out) const;
     void adopt(GrSimulation& fresh, const Rand& rand, const TestWindows windows[2]);
+    // Takes the time, grid, agents and statistics of another model.
+    void takeTissue(GrSimulation& fresh);
 
     int _time;
     GrSimulationGrid _simGrid;

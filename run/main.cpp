@@ -5,12 +5,14 @@
 // or interactive.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "gui/agentswidget.h"
 #include "gui/glwindow.h"
@@ -30,9 +32,15 @@
 
 namespace {
 
+// A path from the command line as Qt names it: the file system's bytes,
+// unchanged.
+QString userPath(const std::string& path) {
+    return QFile::decodeName(path.c_str());
+}
+
 // The output directory with the platform separator appended.
 QString outputDirectory(const std::string& dir) {
-    return QString::fromLatin1(dir.c_str()) + QDir::separator();
+    return userPath(dir) + QDir::separator();
 }
 
 // Enables output into the directory: statistics file "seed<N>.csv" when
@@ -41,16 +49,13 @@ Snapshot* setupOutput(MainWindow& mainWindow, const std::string& dir, bool withC
     const QString outputDir = outputDirectory(dir);
     QString csvFileName;
     if (withCsv) {
-        csvFileName = QString("%1%2seed%3.csv")
-                          .arg(QString::fromLatin1(dir.c_str()))
-                          .arg(QDir::separator())
-                          .arg(static_cast<qulonglong>(g_Rand.getSeed()));
+        // Joined, not filled in: a directory may hold a "%2" of its own.
+        csvFileName = userPath(dir) + QDir::separator() + "seed" +
+                      QString::number(static_cast<qulonglong>(g_Rand.getSeed())) + ".csv";
     }
-    Snapshot* pSnapshot = new Snapshot(outputDir, csvFileName);
-    delete mainWindow._pSnapshot;
-    mainWindow._pSnapshot = pSnapshot;
+    Snapshot* pSnapshot = mainWindow.createSnapshot(outputDir, csvFileName);
     Ui_MainWindowClass& ui = mainWindow.getUi();
-    ui.lineEditOutput->setText(QString::fromLatin1(dir.c_str()));
+    ui.lineEditOutput->setText(userPath(dir));
     // The check box's slot finds the Snapshot and only enables the controls.
     ui.checkBoxOutput->setChecked(true);
     return pSnapshot;
@@ -99,39 +104,22 @@ int runSnapshotMode(const CommandLine& line, MainInterface& mainInterface, GLWin
 
     Snapshot snapshot(outputDirectory(line._outputDir), QString());
     const int time = getTime(simulation);
-    snapshot.takePicture(time, glWindow.grabFrameBuffer(), -1, QString());
-    return 0;
-}
-
-void writeFinalFiles(const CommandLine& line, MainWindow& mainWindow, Simulation& simulation,
-                     GLWindow& glWindow) {
-    Snapshot* pSnapshot = mainWindow._pSnapshot;
-    if (!pSnapshot) {
-        return;
-    }
-    const int time = getTime(simulation);
-    if (line._pngInterval != 0) {
-        glWindow.updateWindow();
-        pSnapshot->takePicture(time, glWindow.grabFrameBuffer(), -1, QString());
-    }
-    if (line._csvInterval != 0) {
-        simulation.lock();
-        pSnapshot->takeSnapshot(time, simulation.getStats());
-        simulation.unlock();
-    }
-    if (line._stateInterval != 0) {
-        pSnapshot->takeStateSnapshot(time, simulation);
-    }
+    // The picture is the mode's whole result: without it the mode failed.
+    return snapshot.takePicture(time, glWindow.grabFrameBuffer(), -1, QString()) ? 0 : 1;
 }
 
 int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainInterface,
                AgentsVisualization& agentsVisualization, GLWindow& glWindow) {
     Simulation& simulation = *mainInterface._pSimulation;
+    const bool scripting = line._scriptGiven;
     auto* pAgentsWidget = new AgentsWidget(&agentsVisualization);
     auto* pStatWidget = new StatWidget(simulation.getStats());
     auto* pParamWindow = new ParamWindow(&simulation, Params::getInstance());
     MainWindow mainWindow(&mainInterface, &glWindow, pParamWindow, pStatWidget, pAgentsWidget,
                           nullptr);
+    // Nobody answers a box in the scripting mode: its errors go to standard
+    // error and end the run with status 1.
+    mainWindow._unattended = scripting;
 
     // Lives as long as the process: the working model keeps a pointer to it.
     static RecruitmentProb recruitment;
@@ -167,11 +155,19 @@ int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainIn
         if (line._seedGiven) {
             std::cerr << "Loading a saved state, seed " << line._seed << " ignored." << std::endl;
         }
-        mainWindow.loadState(line._statePath);
+        if (!mainWindow.loadState(line._statePath) && scripting) {
+            return 1;
+        }
     }
 
     if (line._outputGiven) {
-        setupOutput(mainWindow, line._outputDir, line._csvInterval != 0);
+        const Snapshot* pSnapshot =
+            setupOutput(mainWindow, line._outputDir, line._csvInterval != 0);
+        // A run whose table cannot be written has no result (the message
+        // went to standard error).
+        if (pSnapshot->csvFailed() && scripting) {
+            return 1;
+        }
     }
 
     // The windows open on the initial (or loaded) state. It is shown here,
@@ -182,12 +178,19 @@ int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainIn
     mainWindow.showVisibleState();
 
     int status = 0;
-    if (line._scriptGiven) {
+    if (scripting) {
         mainWindow._quitOnStop = true;
         setupScriptingMode(mainWindow);
+        // 1 when the run failed (a model that went non-finite).
         status = app.exec();
         if (line._outputGiven) {
-            writeFinalFiles(line, mainWindow, simulation, glWindow);
+            // In addition to the periodic files, those of the last step that
+            // the run has not written yet.
+            mainWindow.writeFinalOutput(line._pngInterval != 0, line._csvInterval != 0,
+                                        line._stateInterval != 0);
+        }
+        if (mainWindow._pSnapshot && mainWindow._pSnapshot->csvFailed()) {
+            status = 1;
         }
     } else {
         mainWindow.show();
@@ -211,6 +214,58 @@ bool hasDisplay() {
     return false;
 }
 
+// Qt's own options, which QApplication takes out of the command line before
+// the program reads it: those with a value, then those without.
+const char* const kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "display", "geometry", "title", "name", "style", "stylesheet", "session"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "qmljsdebugger"};
+
+// The name of a Qt option in one argument ("-display", "--style=fusion"), or
+// an empty string; valueFollows says whether its value is the next argument.
+std::string qtOption(const std::string& arg, bool* valueFollows) {
+    *valueFollows = false;
+    if (arg.size() < 2 || arg[0] != '-') {
+        return std::string();
+    }
+    std::string name = arg.substr(arg[1] == '-' ? 2 : 1);
+    const std::string::size_type equals = name.find('=');
+    const bool valueAttached = equals != std::string::npos;
+    name = name.substr(0, equals);
+    for (const char* option : kQtOptionsWithValue) {
+        if (name == option) {
+            *valueFollows = !valueAttached;
+            return name;
+        }
+    }
+    for (const char* flag : kQtFlags) {
+        if (name == flag) {
+            return name;
+        }
+    }
+    return std::string();
+}
+
+// The command line without Qt's options, as the program reads it when Qt
+// does not run; whether one of them names a display or platform to use.
+std::vector<const char*> withoutQtOptions(int argc, char** argv, bool* displayChosen) {
+    std::vector<const char*> args;
+    *displayChosen = false;
+    for (int i = 0; i < argc; i++) {
+        bool valueFollows = false;
+        const std::string name = i > 0 ? qtOption(argv[i], &valueFollows) : std::string();
+        if (name.empty()) {
+            args.push_back(argv[i]);
+            continue;
+        }
+        *displayChosen |= name == "display" || name == "platform";
+        if (valueFollows) {
+            i++;
+        }
+    }
+    return args;
+}
+
 void setDataSets(CommandLine& line) {
     std::string dataSetNames;
     MainWindow::getScalarDataSetNames(dataSetNames);
@@ -222,14 +277,17 @@ void setDataSets(CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!hasDisplay()) {
+    bool displayChosen = false;
+    const std::vector<const char*> ownArgs = withoutQtOptions(argc, argv, &displayChosen);
+    if (!hasDisplay() && !displayChosen) {
         // Qt would end the program with a message about its platform
         // plugins. The options are still read and checked (help and version
         // answer); then the program says what it needs.
         CommandLine line(CommandLine::PROGRAM_DESKTOP);
         setDataSets(line);
         line.setInputFileDialog([](std::string*) { return false; });
-        const int status = line.parse(argc, argv, std::cout, std::cerr);
+        const int status =
+            line.parse(static_cast<int>(ownArgs.size()), ownArgs.data(), std::cout, std::cerr);
         if (status >= 0) {
             return status;
         }
@@ -247,7 +305,7 @@ int main(int argc, char** argv) {
         if (file.isNull()) {
             return false;
         }
-        *pChosen = file.toLatin1().toStdString();
+        *pChosen = QFile::encodeName(file).toStdString();
         return true;
     });
     const int status = line.parse(argc, argv, std::cout, std::cerr);

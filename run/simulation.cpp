@@ -109,8 +109,21 @@ bool Simulation::loadState(std::istream& in) {
     // show the loaded one anew.
     _awaitingRelease = false;
     const bool loaded = _sim.deserialize(in);
+    if (loaded) {
+        _fault.clear();
+    }
     update();
     return loaded;
+}
+
+void Simulation::restart() {
+    QMutexLocker lockerVisible(&_mutex);
+    QMutexLocker lockerModel(&_modelMutex);
+    _stopFlag = false;
+    _awaitingRelease = false;
+    _fault.clear();
+    _sim.restart();
+    update();
 }
 
 void Simulation::run() {
@@ -210,6 +223,12 @@ bool Simulation::waitUntilTaken() {
 
 void Simulation::finish() {
     QMutexLocker locker(&_mutex);
+    if (!_fault.empty()) {
+        // A model that went non-finite ends the run as a stop condition does;
+        // it has no outcome left to test.
+        emit stopConditionMet();
+        return;
+    }
     if (stopCondition()) {
         {
             QMutexLocker modelLocker(&_modelMutex);

@@ -15,7 +15,8 @@
 // step; after every step it copies what the windows show into a visible copy
 // under _mutex and marks it modified. The run ends by itself on the time
 // limit or on clearance, runs the final outcome test and emits
-// stopConditionMet().
+// stopConditionMet(); a step that leaves a field or a bacterial total
+// non-finite ends it too (getFault() says why).
 //
 // Locks: _mutex guards the visible copy, the run settings and the stop flag;
 // _modelMutex guards the working model during a step, a save, a load and a
@@ -87,6 +88,9 @@ public:
     // Loads a saved state into the working model and shows it. A file that
     // is refused leaves the model as it was; the result says which.
     bool loadState(std::istream& in);
+    // Builds the initial tissue anew from the random source as it stands now
+    // (a new seed before the first step); the settings of the run stay.
+    void restart();
 
 signals:
     void stopConditionMet();

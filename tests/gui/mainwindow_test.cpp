@@ -265,6 +265,54 @@ TEST_F(MainWindowTest, OutcomePage) {
     EXPECT_EQ(ui().spinBoxOutcomeSamplePeriod->value(), 6);
 }
 
+// Showing the settings of the other test changes neither test: a running
+// test keeps its kind, its settings and the samples of its windows.
+TEST_F(MainWindowTest, ShowingATestChangesNoTest) {
+    struct Setting {
+        const char* number;
+        const char* method;
+        int samplePeriod;
+        int testPeriod;
+        double alpha;
+    };
+    const Setting settings[] = {{"Method 1", "Area", 2, 20, 0.05}, {"Method 2", "Mtb.", 3, 30, 0.1}};
+    for (const Setting& t : settings) {
+        ui().comboBoxOutcomeNumber->setCurrentText(t.number);
+        ui().comboBoxOutcomeMethod->setCurrentText(t.method);
+        ui().spinBoxOutcomeSamplePeriod->setValue(t.samplePeriod);
+        ui().spinBoxOutcomeTestPeriod->setValue(t.testPeriod);
+        ui().doubleSpinBoxOutcomeAlpha->setValue(t.alpha);
+    }
+    limitRun(12);
+    runToEnd();
+    const GrSimulation& model = sim().getSimulation();
+    const TTest* tests[2] = {model.getTTest(0), model.getTTest(1)};
+    ASSERT_NE(tests[0], nullptr);
+    ASSERT_NE(tests[1], nullptr);
+    // The run's end performs a last test, which moves the current window
+    // into the previous one.
+    const int samples[2] = {tests[0]->getStatPrevious().getN(), tests[1]->getStatPrevious().getN()};
+    EXPECT_EQ(samples[0], 6);
+    EXPECT_EQ(samples[1], 4);
+
+    for (const char* shown : {"Method 1", "Method 2", "Method 1", "Method 2"}) {
+        SCOPED_TRACE(shown);
+        ui().comboBoxOutcomeNumber->setCurrentText(shown);
+        for (int i = 0; i < 2; i++) {
+            const TTest* pTest = model.getTTest(i);
+            ASSERT_EQ(pTest, tests[i]);
+            EXPECT_EQ(pTest->getMethod(), i == 0 ? OUTCOME_AREA : OUTCOME_MTB);
+            EXPECT_EQ(pTest->getSamplePeriod(), settings[i].samplePeriod);
+            EXPECT_EQ(pTest->getTestPeriod(), settings[i].testPeriod);
+            EXPECT_DOUBLE_EQ(pTest->getAlpha(), settings[i].alpha);
+            EXPECT_EQ(pTest->getStatPrevious().getN(), samples[i]);
+        }
+        const int shownIndex = std::string(shown) == "Method 1" ? 0 : 1;
+        EXPECT_EQ(ui().comboBoxOutcomeMethod->currentText(), settings[shownIndex].method);
+        EXPECT_EQ(ui().spinBoxOutcomeTestPeriod->value(), settings[shownIndex].testPeriod);
+    }
+}
+
 // Every shortcut, typed into the main window, does what its table says.
 TEST_F(MainWindowTest, Shortcuts) {
     struct Case {

@@ -18,6 +18,7 @@
 #include "model/grsimulation.h"
 #include "run/snapshot.h"
 #include "run/statseries.h"
+#include "testtext.h"
 
 namespace {
 
@@ -69,6 +70,24 @@ int savedTime(const QString& path) {
         return -1;
     }
     return model.getTime();
+}
+
+// The statistics file of a run of the model alone, as the window's files hold
+// it: from the model's step to `until`, a row every `interval` steps. The
+// window runs its model with FTCS on a swapped grid and no recruitment.
+std::vector<std::string> modelRows(GrSimulation& model, int until, int interval) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("model.csv");
+    {
+        Snapshot snapshot(dir.path(), csv);
+        while (model.getTime() < until) {
+            model.solve();
+            if (model.getTime() % interval == 0) {
+                snapshot.takeSnapshot(model.getTime(), model.getStats());
+            }
+        }
+    }
+    return testtext::lines(testtext::readFile(csv.toStdString()));
 }
 
 }  // namespace
@@ -385,4 +404,130 @@ TEST_F(MainWindowOutputTest, DialogShortcuts) {
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), _pGLWindow->grabFrameBuffer().size());
+}
+
+// Ctrl+L while a run of another seed goes on: the loaded run continues where
+// the saved one stopped. The seed box shows the loaded seed without seeding
+// the generator again, so the rows written through the Output page are those
+// of the saved run, byte for byte.
+TEST_F(MainWindowOutputTest, CtrlLContinuesTheSavedRun) {
+    g_Rand.setSeed(23);
+    GrSimulation model;
+    model.setDiffusionMethod(DIFF_FTCS_SWAP);
+    model.init();
+    while (model.getTime() < 30) {
+        model.solve();
+    }
+    const QString state = _dir.filePath("saved.state");
+    {
+        std::ofstream out(state.toStdString());
+        model.serialize(out);
+    }
+    const std::vector<std::string> expected = modelRows(model, 70, 10);
+    ASSERT_EQ(expected.size(), 5u);  // header, 40, 50, 60, 70
+    g_Rand.setSeed(17);
+
+    // The window's own run, slowed down and without a limit near, so that
+    // it is still going when the state is loaded.
+    ui().spinBoxDelay->setValue(20);
+    limitRun(100000);
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([this] { return shownTime() >= 2; }));
+    _pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_pWindow.get()));
+    ASSERT_EQ(_pWindow->getStatus(), SIM_RUNNING);
+    {
+        DialogScript script;
+        script.chooseFile(state);
+        QTest::keySequence(_pWindow.get(), QKeySequence("Ctrl+l"));
+        EXPECT_TRUE(script.finished());
+        EXPECT_TRUE(script.unexpected().empty());
+    }
+    EXPECT_EQ(_pWindow->getStatus(), SIM_PAUSED);
+    EXPECT_EQ(shownTime(), 30);
+    EXPECT_EQ(ui().spinBoxSeed->value(), 23);
+    EXPECT_EQ(g_Rand.getSeed(), 23u);
+
+    enableOutput();
+    ui().spinBoxSnapshotCsvInterval->setValue(10);
+    ui().spinBoxSnapshotPicInterval->setValue(0);
+    ui().spinBoxDelay->setValue(0);
+    limitRun(70);
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([this] { return _pWindow->getStatus() == SIM_STOPPED; }));
+    ASSERT_TRUE(sim().wait(30000));
+    EXPECT_EQ(testtext::lines(testtext::readFile(_dir.filePath("seed23.csv").toStdString())),
+              expected);
+}
+
+// A seed chosen before the first step makes the run that seed's run from its
+// start: the initial tissue is drawn again, and the statistics file, already
+// open, takes the new seed's name.
+TEST_F(MainWindowOutputTest, SeedBeforeTheFirstStepIsThatSeedsRun) {
+    enableOutput();
+    ASSERT_TRUE(QFile::exists(_dir.filePath("seed17.csv")));
+    ui().spinBoxSnapshotCsvInterval->setValue(10);
+    ui().spinBoxSnapshotPicInterval->setValue(0);
+    ui().spinBoxSeed->setValue(23);
+    EXPECT_FALSE(QFile::exists(_dir.filePath("seed17.csv")));
+    limitRun(40);
+    runToEnd();
+
+    g_Rand.setSeed(23);
+    GrSimulation model;
+    model.setDiffusionMethod(DIFF_FTCS_SWAP);
+    model.init();
+    EXPECT_EQ(testtext::lines(testtext::readFile(_dir.filePath("seed23.csv").toStdString())),
+              modelRows(model, 40, 10));
+}
+
+// Files that cannot be written during a run: each named once on standard
+// error, one box for all of them, and the run goes on to its end.
+TEST_F(MainWindowOutputTest, UnwritableFilesShowOneBox) {
+    const QString missing = _dir.filePath("missing");
+    _pWindow->createSnapshot(missing, QString());
+    ui().checkBoxOutput->setChecked(true);
+    ui().spinBoxSnapshotPicInterval->setValue(2);
+    ui().spinBoxSnapshotStateInterval->setValue(0);
+    DialogScript script;
+    script.readMessage();
+    testing::internal::CaptureStderr();
+    _pWindow->timerEvent(nullptr);  // the initial state, as a tick while stopped takes it
+    limitRun(6);
+    runToEnd();
+    QTest::qWait(50);  // the box follows the tick that failed
+    const std::vector<std::string> err = testtext::lines(testing::internal::GetCapturedStderr());
+    std::vector<std::string> expected;
+    // The initial picture is due as well.
+    for (int step : {0, 2, 4, 6}) {
+        expected.push_back("Failed to save picture '" +
+                           (missing + "/" + Snapshot::pictureFileName(step, -1, QString()))
+                               .toStdString() +
+                           "'.");
+    }
+    EXPECT_EQ(err, expected);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].title, "Vize ZIV");
+    EXPECT_EQ(script.messages()[0].text.toStdString(), expected[0]);
+    EXPECT_TRUE(script.unexpected().empty());
+    EXPECT_EQ(shownTime(), 6);
+}
+
+// A step that leaves a field non-finite stops the run as a stop condition
+// does, and the box says why, in the runner's words.
+TEST_F(MainWindowOutputTest, NonFiniteRunStopsWithItsMessage) {
+    ASSERT_TRUE(Params::getInstance()->setParam("GR.diffusivityTNF", "1e-3"));
+    limitRun(300);
+    DialogScript script;
+    script.readMessage();
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([this] { return _pWindow->getStatus() == SIM_STOPPED; }));
+    ASSERT_TRUE(sim().wait(30000));
+    ASSERT_TRUE(waitFor([&] { return !script.messages().empty(); }));
+    EXPECT_EQ(script.messages()[0].title, "Vize ZIV");
+    EXPECT_TRUE(script.messages()[0].text.startsWith(
+        "Stopped at step 1: the total of the TNF field is "))
+        << script.messages()[0].text.toStdString();
+    EXPECT_EQ(shownTime(), 1);
+    EXPECT_EQ(_pGLWindow->windowTitle(), "Visualization (stopped)");
 }

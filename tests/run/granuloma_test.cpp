@@ -185,13 +185,12 @@ TEST(GranulomaTest, ScriptingModeWritesItsFilesAndQuits) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fileNames(dir), (std::vector<std::string>{"000d01h40m.state", "seed5.csv"}));
     const std::vector<std::string> rows = lines(readFile(dir / "seed5.csv"));
-    // Header, steps 1 to 10, and the final row of step 10 written after the
-    // event loop ended.
-    ASSERT_EQ(rows.size(), 12u);
+    // Header and steps 1 to 10: the last step got its row during the run,
+    // so the end of the run does not write it again.
+    ASSERT_EQ(rows.size(), 11u);
     for (int step = 1; step <= 10; step++) {
         EXPECT_EQ(rows[step].substr(0, rows[step].find(',')), std::to_string(step));
     }
-    EXPECT_EQ(rows[11], rows[10]);
 
     // One model, two front ends: the headless runner gives the same rows.
     const fs::path headless = freshDir("script_headless");
@@ -199,8 +198,7 @@ TEST(GranulomaTest, ScriptingModeWritesItsFilesAndQuits) {
         run(GR_RUNNER, kParams + " -s 5 -t 10 --csv-interval 1 -o " + headless.string());
     ASSERT_EQ(h.status, 0) << h.err;
     const std::vector<std::string> headlessRows = lines(readFile(headless / "seed5.csv"));
-    ASSERT_EQ(headlessRows.size(), 11u);
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 11), headlessRows);
+    EXPECT_EQ(rows, headlessRows);
 }
 
 // Without output the scripting mode writes nothing; a loaded state replaces
@@ -280,28 +278,242 @@ TEST(GranulomaTest, BorderDataSetFromTheCommandLine) {
     EXPECT_NE(pictures[3], pictures[2]);
 }
 
-// A state file that cannot be opened: the message box says so, and once it
-// is answered the run goes on from the initial state, as the runner's run of
-// the same seed.
-TEST(GranulomaTest, UnopenableStateShowsTheMessageAndTheRunGoesOn) {
-    const fs::path dir = freshDir("load_missing");
-    std::thread answer([] {
-        EXPECT_EQ(std::system("timeout 60 sh -c \"xdotool search --sync --name 'Vize ZIV' "
-                              "windowfocus --sync; xdotool key Return\" > /dev/null 2>&1"),
-                  0);
-    });
-    const Result r = runDesktop(kParams + " --script -s 4 -t 3 --csv-interval 1 -l " +
-                                (dir / "missing.state").string() + " -o " + dir.string());
-    answer.join();
-    ASSERT_EQ(r.status, 0) << r.err;
-    const fs::path headless = freshDir("load_missing_headless");
-    const Result h = run(GR_RUNNER, kParams + " -s 4 -t 3 --csv-interval 1 -o " + headless.string());
+// A state that cannot be opened or is refused fails a scripting run at once:
+// nobody is there to answer a box. The message goes to standard error,
+// nothing is written, and the status is 1.
+TEST(GranulomaTest, ScriptingModeFailsOnAStateItCannotLoad) {
+    const fs::path dir = freshDir("load_fails");
+    const fs::path out = freshDir("load_fails_out");
+    std::ofstream(dir / "refused.state") << "GrSimulation_Start\nnot a state\n";
+    struct Case {
+        const char* name;
+        fs::path state;
+        std::string firstLine;
+        std::string lastLine;
+    };
+    const std::vector<Case> cases = {
+        {"missing", dir / "missing.state", "Failed to open file '" + (dir / "missing.state").string() + "'.",
+         "Failed to open file '" + (dir / "missing.state").string() + "'."},
+        {"refused", dir / "refused.state", "",
+         "Failed to load state file '" + (dir / "refused.state").string() + "'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A hang is the fault: a deadline far beyond a failed start.
+        const Result r = run("timeout 60 " + std::string(GR_DESKTOP),
+                             kParams + " --script -t 3 --csv-interval 1 -l " + c.state.string() +
+                                 " -o " + out.string());
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::vector<std::string> errLines = lines(r.err);
+        ASSERT_FALSE(errLines.empty());
+        if (!c.firstLine.empty()) {
+            EXPECT_EQ(errLines.front(), c.firstLine);
+        }
+        EXPECT_EQ(errLines.back(), c.lastLine);
+        EXPECT_TRUE(fileNames(out).empty());
+    }
+}
+
+// One model, two front ends: the desktop program in the scripting mode writes
+// the runner's statistics file byte for byte, for a plain run, a run whose
+// interval does not divide its length (one final row, never two) and a run
+// resumed from a state that the runner saved.
+TEST(GranulomaTest, ScriptingModeWritesTheRunnersRows) {
+    struct Case {
+        const char* name;
+        std::string options;
+        int resumeAt;  // the step of the state that the run resumes, or 0
+    };
+    const std::vector<Case> cases = {
+        {"plain", "-s 3 -t 2300 --csv-interval 100", 0},
+        {"interval not dividing", "-s 8 -t 2250 --csv-interval 100 --test1 m,1,144", 0},
+        {"resumed", "-s 4 -t 2400 --csv-interval 100 --test2 a,2,100", 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path headless = freshDir("rows_headless");
+        const fs::path desktop = freshDir("rows_desktop");
+        std::string stateOption;
+        if (c.resumeAt > 0) {
+            const Result h = run(GR_RUNNER, kParams + " " + c.options + " --state-interval " +
+                                                std::to_string(c.resumeAt) + " -o " +
+                                                headless.string());
+            ASSERT_EQ(h.status, 0) << h.err;
+            stateOption = " -l " + (headless / "008d08h00m.state").string();
+        } else {
+            const Result h = run(GR_RUNNER, kParams + " " + c.options + " -o " + headless.string());
+            ASSERT_EQ(h.status, 0) << h.err;
+        }
+        const Result d = run("timeout 300 " + std::string(GR_DESKTOP),
+                             kParams + " --script " + c.options + stateOption + " -o " +
+                                 desktop.string());
+        ASSERT_EQ(d.status, 0) << d.err;
+        const std::vector<std::string> csv = fileNames(desktop);
+        ASSERT_EQ(csv.size(), 1u);
+        const std::vector<std::string> rows = lines(readFile(desktop / csv[0]));
+        std::vector<std::string> expected = lines(readFile(headless / csv[0]));
+        ASSERT_GT(expected.size(), 20u);
+        if (c.resumeAt > 0) {
+            // The resumed run: the header and the rows after the saved step.
+            std::vector<std::string> after = {expected[0]};
+            for (std::size_t i = 1; i < expected.size(); i++) {
+                if (std::stoi(expected[i]) > c.resumeAt) {
+                    after.push_back(expected[i]);
+                }
+            }
+            expected = after;
+        }
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+// --res sizes the view, and so every picture it writes, exactly; without it
+// the view is 512 by 512.
+TEST(GranulomaTest, PicturesHaveTheAskedSize) {
+    struct Case {
+        std::string option;
+        QSize size;
+    };
+    for (const Case& c : std::vector<Case>{{"", QSize(512, 512)},
+                                           {"-r 300x200", QSize(300, 200)},
+                                           {"--res 40x900", QSize(40, 900)},
+                                           {"-r 16x16", QSize(16, 16)}}) {
+        SCOPED_TRACE(c.option);
+        const fs::path dir = freshDir("res");
+        const Result r = run("timeout 60 " + std::string(GR_DESKTOP),
+                             kParams + " --script -s 2 -t 6 --png-interval 3 " + c.option +
+                                 " -o " + dir.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The periodic pictures and the final one.
+        EXPECT_EQ(fileNames(dir), (std::vector<std::string>{"000d00h30m.png", "000d01h00m.png"}));
+        for (const std::string& name : fileNames(dir)) {
+            EXPECT_EQ(QImage(QString::fromStdString((dir / name).string())).size(), c.size)
+                << name;
+        }
+    }
+}
+
+// A step that leaves a field non-finite ends a scripting run: the runner's
+// message on standard error, the files of a stopped run, status 1, and no
+// hang.
+TEST(GranulomaTest, NonFiniteRunEndsTheScriptingMode) {
+    const fs::path dir = freshDir("non_finite");
+    const std::string unstable =
+        " --set GR.diffusivityTNF=1e-3 --set GR.diffusivityChemokines=1e-3";
+    const Result r = run("timeout 60 " + std::string(GR_DESKTOP),
+                         kParams + " --script -s 1 -t 300 --csv-interval 10" + unstable + " -o " +
+                             dir.string());
+    EXPECT_EQ(r.status, 1) << r.err;
+    const Result h = run(GR_RUNNER, kParams + " -s 1 -t 300" + unstable);
+    EXPECT_EQ(h.status, 1);
+    ASSERT_FALSE(lines(h.err).empty());
+    const std::string message = lines(h.err).back();
+    EXPECT_EQ(message.rfind("Stopped at step 1: the total of the TNF field is ", 0), 0u) << message;
+    ASSERT_FALSE(lines(r.err).empty());
+    EXPECT_EQ(lines(r.err).back(), message);
+    // The row of the step it stopped at, as a stopped run writes it.
+    const std::vector<std::string> rows = lines(readFile(dir / "seed1.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].substr(0, 2), "1,");
+}
+
+// Paths reach the file system as the user gave them: a directory with
+// non-ASCII letters, a state file in it, and a directory whose name holds a
+// "%2", in both programs.
+TEST(GranulomaTest, PathsReachTheFileSystemUnchanged) {
+    const fs::path base = freshDir("paths");
+    const fs::path accented = base / "r\xc3\xa9sultats";
+    const fs::path percent = base / "a%2b%3";
+    fs::create_directories(accented);
+    fs::create_directories(percent);
+
+    const Result h = run(GR_RUNNER, kParams + " -s 2 -t 20 --csv-interval 10 --state-interval 10 -o '" +
+                                        accented.string() + "'");
     ASSERT_EQ(h.status, 0) << h.err;
-    const std::vector<std::string> rows = lines(readFile(dir / "seed4.csv"));
-    const std::vector<std::string> headlessRows = lines(readFile(headless / "seed4.csv"));
-    ASSERT_EQ(headlessRows.size(), 4u);
-    ASSERT_EQ(rows.size(), 5u);  // and the final row of step 3
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4), headlessRows);
+    EXPECT_EQ(fileNames(accented),
+              (std::vector<std::string>{"000d01h40m.state", "000d03h20m.state", "seed2.csv"}));
+    EXPECT_NE(h.out.find("Statistics file: " + (accented / "seed2.csv").string() + "\n"),
+              std::string::npos)
+        << h.out;
+
+    const Result d = run("timeout 60 " + std::string(GR_DESKTOP),
+                         kParams + " --script -t 30 --csv-interval 10 --png-interval 30 -l '" +
+                             (accented / "000d03h20m.state").string() + "' -o '" +
+                             percent.string() + "'");
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(fileNames(percent), (std::vector<std::string>{"000d05h00m.png", "seed2.csv"}));
+    EXPECT_EQ(lines(readFile(percent / "seed2.csv")).size(), 2u);
+
+    const Result snapshot = run("timeout 60 " + std::string(GR_DESKTOP),
+                                kParams + " --snapshot '" + (accented / "000d01h40m.state").string() +
+                                    "' -o '" + accented.string() + "'");
+    ASSERT_EQ(snapshot.status, 0) << snapshot.err;
+    EXPECT_TRUE(fs::exists(accented / "000d01h40m.png"));
+}
+
+// Output that cannot be written is never lost in silence: as a user who may
+// not write into the output directory, each program names the file it
+// could not write, the runner's summary names no file that is not there,
+// and a run whose statistics file cannot be written ends with status 1.
+TEST(GranulomaTest, UnwritableOutputIsReported) {
+    const fs::path base = freshDir("unwritable");
+    fs::permissions(base, fs::perms::all, fs::perm_options::replace);
+    // The programs and the parameter file where any user may read them.
+    fs::copy_file(GR_DESKTOP, base / "granuloma");
+    fs::copy_file(GR_RUNNER, base / "granuloma-run");
+    fs::copy_file(kParams, base / "params.xml");
+    const fs::path readOnly = base / "read-only";
+    fs::create_directories(readOnly);
+    fs::permissions(readOnly,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    // The superuser writes anywhere: the programs then run as nobody.
+    const std::string asUser = ::getuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    const std::string params = (base / "params.xml").string();
+    const std::string dir = readOnly.string() + "/";
+    struct Case {
+        const char* name;
+        std::string command;
+        int status;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"runner with statistics", (base / "granuloma-run").string() + " " + params +
+                                       " -s 1 -t 20 --csv-interval 10 -o " + readOnly.string(),
+         1, {"Failed to open/create file '" + dir + "seed1.csv' for writing."}},
+        {"runner with states", (base / "granuloma-run").string() + " " + params +
+                                   " -s 1 -t 20 --state-interval 10 -o " + readOnly.string(),
+         0, {"Failed to open/create file '" + dir + "000d01h40m.state' for writing.",
+             "Failed to open/create file '" + dir + "000d03h20m.state' for writing."}},
+        {"scripting with statistics", "timeout 60 " + (base / "granuloma").string() + " " + params +
+                                          " --script -s 1 -t 20 --csv-interval 10 -o " +
+                                          readOnly.string(),
+         1, {"Failed to open/create file '" + dir + "seed1.csv' for writing."}},
+        {"scripting with pictures and states",
+         "timeout 60 " + (base / "granuloma").string() + " " + params +
+             " --script -s 1 -t 20 --png-interval 10 --state-interval 10 -o " + readOnly.string(),
+         0, {"Failed to save picture '" + dir + "000d01h40m.png'.",
+             "Failed to open/create file '" + dir + "000d01h40m.state' for writing.",
+             "Failed to save picture '" + dir + "000d03h20m.png'.",
+             "Failed to open/create file '" + dir + "000d03h20m.state' for writing."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = runProgram(asUser + c.command, "", "XDG_RUNTIME_DIR=" + base.string());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        // Qt may add a word of its own about the runtime directory.
+        std::vector<std::string> messages;
+        for (const std::string& line : lines(r.err)) {
+            if (line.rfind("Failed", 0) == 0) {
+                messages.push_back(line);
+            }
+        }
+        EXPECT_EQ(messages, c.messages) << r.err;
+        EXPECT_TRUE(fileNames(readOnly).empty());
+        EXPECT_EQ(r.out.find("Statistics file:"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("State files"), std::string::npos) << r.out;
+    }
 }
 
 // Pictures are drawn while the run ends: the picture of the last step and
@@ -376,11 +588,19 @@ TEST(GranulomaTest, WithoutADisplay) {
         {"no parameter file", "--script", 1, "Input file missing\n", ""},
         {"a run", kParams + " --script -t 1", 1, "No display found (DISPLAY is not set).\n" + note,
          ""},
+        // Qt's own options are Qt's, with or without a display; one that
+        // names a display is used.
+        {"qt options", kParams + " -style fusion -reverse --qwindowtitle=x --res 5", 1,
+         "Invalid resolution specified\n", ""},
+        {"a display named by qt's option",
+         kParams + " -display " + std::string(std::getenv("DISPLAY")) + " --script -t 1", 0, "",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Result r = runProgram(GR_DESKTOP, c.args,
-                                    "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+                                    "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                                    "XDG_RUNTIME_DIR=" + runtimeDir());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err, c.err);
         ASSERT_GE(r.out.size(), c.outEnd.size());
