@@ -4,21 +4,28 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run plot scenarios bench fuzz clean
+.PHONY: all deps configure build test test-sanitize run plot scenarios bench fuzz clean
 
 all: build
 
 deps:
 	@./scripts/install-deps.sh
 
+CMAKE_OPTIONS ?=
+
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTIONS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Every test again in a Debug build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-asan/: a report fails its test.
+test-sanitize:
+	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_OPTIONS=-DGR_SANITIZE=ON
 
 # The main job: 200 days on the bundled parameter file, a statistics row per
 # day and a saved state every 100 days, into output/. The runner's summary

@@ -99,10 +99,13 @@ void MainWindow::setEnableOutput(bool on) {
 }
 
 Snapshot* MainWindow::createSnapshot(const QString& outputDir, const QString& csvFileName) {
-    delete _pSnapshot;
+    // The old snapshot goes after the new one is made: the arguments may be
+    // its own.
     QString failure;
-    _pSnapshot =
+    Snapshot* pSnapshot =
         new Snapshot(outputDir, csvFileName, [&failure](const QString& message) { failure = message; });
+    delete _pSnapshot;
+    _pSnapshot = pSnapshot;
     // Output that starts anew shows its first failure again; a statistics
     // file that cannot be created is shown at once, where the user chose it.
     _outputFailureShown = false;

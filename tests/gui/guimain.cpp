@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -47,9 +48,24 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             setsid();
+            // The server's notes (the display numbers it found taken) are
+            // not the tests' output; a failure to start it is.
+            const int err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+                if (null > STDERR_FILENO) {
+                    close(null);
+                }
+            }
             execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1600x1200x24",
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
-            std::cerr << "Cannot start Xvfb: " << std::strerror(errno)
+            const int failure = errno;
+            if (err >= 0) {
+                dup2(err, STDERR_FILENO);
+            }
+            std::cerr << "Cannot start Xvfb: " << std::strerror(failure)
                       << " (the window tests need the package xvfb)\n";
             _exit(127);
         }
@@ -69,7 +85,7 @@ public:
         close(fds[0]);
         const std::size_t end = number.find('\n');
         if (end == std::string::npos || end == 0) {
-            std::cerr << "Xvfb did not start within 20 s.\n";
+            std::cerr << "Xvfb did not start.\n";
             stop();
             return false;
         }
