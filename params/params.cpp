@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <set>
 #include <type_traits>
 
 using tinyxml2::XMLDocument;
@@ -223,12 +226,55 @@ constexpr double kCompartmentArea = 4e-6;
 constexpr double kStabilityLimit = 0.25;
 
 // One line on standard error, flushed.
+Params::Reporter& reporter() {
+    static Params::Reporter receiver = [](const std::string& message) {
+        std::cerr << message << std::endl;
+    };
+    return receiver;
+}
+
 void report(const std::string& message) {
-    std::cerr << message << std::endl;
+    reporter()(message);
 }
 
 std::string attributePath(const XMLElement* pElement, const char* attribute) {
     return std::string(pElement->Name()) + "/@" + attribute;
+}
+
+// Edits (insertions, deletions, replacements) between two names, letters
+// compared without their case.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); j++) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); i++) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); j++) {
+            const std::size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// A name the file gives that the parameter set does not know is read as
+// nothing: the reader says so once, with the known name closest to it.
+void warnUnknown(const char* what, const std::string& path, const std::string& name,
+                 const std::vector<std::string>& known) {
+    std::string message = std::string("Warning: unknown ") + what + " '" + path + "' is ignored";
+    const auto best = std::min_element(
+        known.begin(), known.end(), [&name](const std::string& x, const std::string& y) {
+            return editDistance(name, x) < editDistance(name, y);
+        });
+    if (best != known.end()) {
+        message += "; the closest known name is '" + *best + "'";
+    }
+    report(message + ".");
 }
 
 std::string attributePath(ParamNodeType node, const char* attribute) {
@@ -403,6 +449,12 @@ void Params::defineRecruitmentWeight(ParamDoubleType target, ParamDoubleType div
     _realValues[target] = _realValues[PARAM_MAC_D_TNF] / _realValues[divisor];
 }
 
+Params::Reporter Params::setReporter(Reporter receiver) {
+    Reporter previous = std::move(reporter());
+    reporter() = std::move(receiver);
+    return previous;
+}
+
 bool Params::load(const char* fileName) {
     const std::vector<double> savedReals = _realValues;
     const std::vector<int> savedInts = _intValues;
@@ -455,6 +507,7 @@ void Params::warnUnstableDiffusion(ParamDoubleType param) const {
 }
 
 bool Params::readParam(const XMLElement* pElement, ParamNodeType node) {
+    warnUnknownNames(pElement, node);
     bool result = true;
     for (const ParamItem* pItem : _nodeItems[node]->getChildren()) {
         if (pItem->isNodeItem()) {
@@ -483,6 +536,46 @@ bool Params::readParam(const XMLElement* pElement, ParamNodeType node) {
         }
     }
     return result;
+}
+
+void Params::warnUnknownNames(const XMLElement* pElement, ParamNodeType node) const {
+    std::vector<std::string> attributes;
+    std::vector<std::string> elements;
+    for (const ParamItem* pItem : _nodeItems[node]->getChildren()) {
+        if (pItem->isNodeItem()) {
+            elements.emplace_back(_nodeInfo[pItem->getIndex()]._name);
+            continue;
+        }
+        switch (static_cast<const ParamValueItem*>(pItem)->getType()) {
+            case ParamValueItem::PARAM_DOUBLE:
+                attributes.emplace_back(_nodeRealInfo[pItem->getIndex()]._name);
+                break;
+            case ParamValueItem::PARAM_INT:
+                attributes.emplace_back(_nodeIntInfo[pItem->getIndex()]._name);
+                break;
+            case ParamValueItem::PARAM_POS_SEQUENCE:
+                elements.emplace_back(_nodePosInfo[pItem->getIndex()]._name);
+                break;
+        }
+    }
+    const auto known = [](const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const tinyxml2::XMLAttribute* pAttribute = pElement->FirstAttribute(); pAttribute;
+         pAttribute = pAttribute->Next()) {
+        if (!known(attributes, pAttribute->Name())) {
+            warnUnknown("attribute", attributePath(pElement, pAttribute->Name()),
+                        pAttribute->Name(), attributes);
+        }
+    }
+    std::set<std::string> warned;
+    for (const XMLElement* pChild = pElement->FirstChildElement(); pChild;
+         pChild = pChild->NextSiblingElement()) {
+        if (!known(elements, pChild->Name()) && warned.insert(pChild->Name()).second) {
+            warnUnknown("element", std::string(pElement->Name()) + "/" + pChild->Name(),
+                        pChild->Name(), elements);
+        }
+    }
 }
 
 bool Params::readParam(const XMLElement* pElement, ParamDoubleType param) {

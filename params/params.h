@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <climits>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -58,6 +59,11 @@ public:
     // The one parameter set, created on first use. Inline: model code reads
     // parameters at the point of use, many times per step.
     static Params* getInstance() { return _pInstance ? _pInstance : createInstance(); }
+
+    // Where the reader's messages go, one line each (by default standard
+    // error, with an end of line); returns the previous receiver.
+    using Reporter = std::function<void(const std::string&)>;
+    static Reporter setReporter(Reporter reporter);
     ~Params() override;
 
     void setDefaults();
@@ -117,6 +123,9 @@ protected:
     virtual void writeParam(std::ostream& out, int depth, ParamNodeType node) const;
 
     bool readParam(const tinyxml2::XMLElement* pElement, const char* attributeName, int* pValue);
+    // Warns of each attribute and child element of a node's element that
+    // the parameter set does not know; the load goes on.
+    void warnUnknownNames(const tinyxml2::XMLElement* pElement, ParamNodeType node) const;
     bool movementBonusFactorCheck(ParamDoubleType param, const std::string& who) const;
     bool checkArithmetic() const;
     // Warns, without refusing the file, when a diffusivity is beyond what the

@@ -71,7 +71,9 @@ const std::vector<FileCase> kFileCases = {
     {"root element not GR", {{"<GR ", "<Lung "}, {"</GR>", "</Lung>"}},
      {"Expected root element with name 'GR'."}, false},
     {"Tgam under GR instead of Tcell", {{kTgam, ""}, {"<Mtb ", kTgam + "<Mtb "}},
-     {"Expected element with name 'Tgam' as a child of 'Tcell'."}, false},
+     {"Warning: unknown element 'GR/Tgam' is ignored; the closest known name is 'Mac'.",
+      "Expected element with name 'Tgam' as a child of 'Tcell'."},
+     false},
     {"required group missing",
      {{R"(<Mtb growthRateIntMtb="0.0015" growthRateExtMtb="0.003" growthExtMtbBound="200"/>)",
        ""}},
@@ -88,6 +90,17 @@ const std::vector<FileCase> kFileCases = {
      {"Value of attribute 'Tcyt/@probKill' must be in the range [0,1]"}, false},
     {"probability not a number", {{R"(probRec="0.2"/>)", R"(probRec="nan"/>)"}},
      {"Value of attribute 'Treg/@probRec' must be a double"}, false},
+    // Names the parameter set does not know: the file is read, each such
+    // name is warned of once, with the known name closest to it.
+    {"unknown attribute beside a known one",
+     {{R"(<Tcell probRec="0.1")", R"(<Tcell probrec="0.5" probRec="0.1")"}},
+     {"Warning: unknown attribute 'Tcell/@probrec' is ignored; the closest known name is "
+      "'probRec'."},
+     true},
+    {"unknown element, twice",
+     {{"<Mtb ", "<Tcel/><Tcel/><Mtb "}},
+     {"Warning: unknown element 'GR/Tcel' is ignored; the closest known name is 'Tcell'."},
+     true},
     {"probability exactly 1", {{R"(probMoveToMac="0.01")", R"(probMoveToMac="1")"}}, {}, true},
     {"probability exactly 0", {{R"(probMoveToMac="0.01")", R"(probMoveToMac="0")"}}, {}, true},
     {"unchecked probability of 2", {{R"(probKillExtMtbRest="0.02")", R"(probKillExtMtbRest="2")"}},
