@@ -1,11 +1,15 @@
 #include "gui/paramwindow.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
+#include <iostream>
 #include <memory>
 
 #include "params/paramitfc.h"
+#include "params/params.h"
 #include "params/paramnodeitem.h"
 #include "params/paramvalueitem.h"
 #include "run/simulation.h"
@@ -72,16 +76,34 @@ QString ParamWindow::valueText(const ParamValueItem* pValue) const {
 void ParamWindow::loadParams() {
     const QString fileName =
         QFileDialog::getOpenFileName(this, "Load parameters", QString(), "*.xml");
-    if (fileName.isEmpty()) {
-        return;
+    if (!fileName.isEmpty()) {
+        loadParamsFrom(fileName);
     }
+}
+
+bool ParamWindow::loadParamsFrom(const QString& fileName) {
     // The file is read into a set of its own: a refused file must not leave
     // the model stepping on a mix of old values and the file's first part.
     std::unique_ptr<ParamItfc> pLoaded = _pParamItfc->createFresh();
-    if (!pLoaded->load(fileName.toLatin1().constData())) {
-        QMessageBox::critical(this, "Vize ZIV", "Failed to open file '" + fileName + "'.",
+    // The reader's lines (why a file is refused, warnings) go to standard
+    // error and into the window's box.
+    QStringList lines;
+    const Params::Reporter previous = Params::setReporter([&lines](const std::string& line) {
+        std::cerr << line << std::endl;
+        lines.append(QString::fromStdString(line));
+    });
+    const bool loaded = pLoaded->load(QFile::encodeName(fileName).constData());
+    Params::setReporter(previous);
+    if (!loaded) {
+        const QString notFound = QFileInfo::exists(fileName) ? "" : " File not found.";
+        QMessageBox::critical(this, "Vize ZIV",
+                              "Failed to open file '" + fileName + "'." + notFound +
+                                  (lines.isEmpty() ? "" : "\n" + lines.join("\n")),
                               QMessageBox::Ok);
-        return;
+        return false;
+    }
+    if (!lines.isEmpty()) {
+        QMessageBox::warning(this, "Vize ZIV", lines.join("\n"), QMessageBox::Ok);
     }
     // The simulation thread reads parameters during its steps: holding the
     // visible-copy lock keeps it from its next copy, the model lock out of a
@@ -92,6 +114,7 @@ void ParamWindow::loadParams() {
     _pSimulation->unlockModel();
     _pSimulation->unlock();
     update();
+    return true;
 }
 
 void ParamWindow::saveParams() {

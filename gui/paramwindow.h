@@ -21,6 +21,11 @@ public:
     // Rebuilds the tree from the parameter set.
     void update();
 
+    // Loads the parameter file into the running set, or shows in a box why
+    // it was refused (the reader's lines below the box's own message);
+    // whether it was loaded.
+    bool loadParamsFrom(const QString& fileName);
+
 public slots:
     void loadParams();
     void saveParams();

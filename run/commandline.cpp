@@ -157,6 +157,7 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     }
 
     if (!Params::getInstance()->load(_inputFile.c_str())) {
+        _paramsRefused = true;
         return 1;
     }
     if (!applySets(err)) {
@@ -164,6 +165,8 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     }
 
     if (_diffusion < 0 || _diffusion > 3) {
+        err << "The diffusion method must be 0 (FTCS) or 3 (FTCS with grid swap), not "
+            << _diffusion << "." << std::endl;
         printUsage(out, programName, description);
         return 1;
     }

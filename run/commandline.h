@@ -82,6 +82,8 @@ public:
     bool _scriptGiven = false;
     bool _outputGiven = false;
     bool _dataSetGiven = false;
+    // The parameter file was refused (its reader has said why).
+    bool _paramsRefused = false;
 
 private:
     void describe(boost::program_options::options_description* pDescription);

@@ -3,11 +3,16 @@
 // of three modes: snapshot (one picture of a saved state), scripting (the run
 // starts at once with the windows hidden and the program quits when it stops)
 // or interactive.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
+#include <QStringList>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -300,16 +305,35 @@ int main(int argc, char** argv) {
 
     CommandLine line(CommandLine::PROGRAM_DESKTOP);
     setDataSets(line);
-    line.setInputFileDialog([](std::string* pChosen) {
+    bool fromDialog = false;
+    line.setInputFileDialog([&fromDialog](std::string* pChosen) {
         const QString file = QFileDialog::getOpenFileName(nullptr, "Load parameters", "", "*.xml");
         if (file.isNull()) {
             return false;
         }
         *pChosen = QFile::encodeName(file).toStdString();
+        fromDialog = true;
         return true;
     });
+    QStringList paramLines;
+    const Params::Reporter previous = Params::setReporter([&paramLines](const std::string& text) {
+        std::cerr << text << std::endl;
+        paramLines.append(QString::fromStdString(text));
+    });
     const int status = line.parse(argc, argv, std::cout, std::cerr);
+    Params::setReporter(previous);
     if (status >= 0) {
+        // Started from a desktop menu, the program would vanish with its
+        // reasons on a standard error nobody reads: the windows' mode shows
+        // them in a box as well.
+        const bool unattended = line._scriptGiven || line._snapshotGiven;
+        if (line._paramsRefused && !unattended && (fromDialog || !isatty(STDERR_FILENO))) {
+            const QString name = QFile::decodeName(line._inputFile.c_str());
+            const QString notFound = QFileInfo::exists(name) ? "" : " File not found.";
+            QMessageBox::critical(nullptr, "Vize ZIV",
+                                  "Failed to open file '" + name + "'." + notFound + "\n" +
+                                      paramLines.join("\n"));
+        }
         return status;
     }
 

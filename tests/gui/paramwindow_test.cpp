@@ -159,8 +159,10 @@ TEST_F(ParamWindowTest, RefusedFileLeavesTheRunningSetWhole) {
         EXPECT_TRUE(dialogs.unexpected().empty());
         ASSERT_EQ(dialogs.messages().size(), 1u);
         EXPECT_EQ(dialogs.messages()[0].title, "Vize ZIV");
+        // The box says why, in the reader's lines that standard error shows.
         EXPECT_EQ(dialogs.messages()[0].text,
-                  "Failed to open file '" + QString::fromStdString(path) + "'.");
+                  "Failed to open file '" + QString::fromStdString(path) + "'.\n" +
+                      QString::fromStdString(errors).trimmed());
         EXPECT_EQ(dialogs.messages()[0].icon, QMessageBox::Critical);
 
         EXPECT_TRUE(Values::of(*p) == before) << "a refused file changed values";
@@ -168,6 +170,41 @@ TEST_F(ParamWindowTest, RefusedFileLeavesTheRunningSetWhole) {
         EXPECT_TRUE(p->isGiven(PARAM_GR_KD1));
         EXPECT_EQ(itemAt(_pTree, {"GR", "KD1"})->text(1), kd1Before);
     }
+}
+
+// A file that is not there is named as such after the box's own message.
+TEST_F(ParamWindowTest, MissingFileSaysSo) {
+    const QString path = QString::fromStdString(::testing::TempDir()) + "no_such_params.xml";
+    // The file dialog offers only files that are there: the file went
+    // between the choice and the load.
+    DialogScript dialogs;
+    dialogs.readMessage();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(_pWindow->loadParamsFrom(path));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text.section('\n', 0, 0),
+              "Failed to open file '" + path + "'. File not found.");
+    EXPECT_EQ(dialogs.messages()[0].text.section('\n', 1), QString::fromStdString(errors).trimmed());
+}
+
+// A name the parameter set does not know is read as nothing: the load goes
+// on, and a box shows the warning that standard error shows.
+TEST_F(ParamWindowTest, UnknownAttributeIsWarnedOf) {
+    TempFile file(completeWith({{R"(<Tcell probRec="0.1")", R"(<Tcell probrec="0.5" probRec="0.1")"}}));
+    DialogScript dialogs;
+    dialogs.chooseFile(QString::fromStdString(file.path())).readMessage();
+    ::testing::internal::CaptureStderr();
+    click("pushButtonLoad");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string warning =
+        "Warning: unknown attribute 'Tcell/@probrec' is ignored; the closest known name is "
+        "'probRec'.";
+    EXPECT_EQ(errors, warning + "\n");
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text.toStdString(), warning);
+    EXPECT_EQ(dialogs.messages()[0].icon, QMessageBox::Warning);
+    EXPECT_DOUBLE_EQ(Params::getInstance()->getParam(PARAM_TCELL_PROB_REC), 0.1);
 }
 
 TEST_F(ParamWindowTest, AcceptedFileReplacesTheSetAndTheTreeShowsIt) {

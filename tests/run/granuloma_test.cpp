@@ -239,6 +239,35 @@ TEST(GranulomaTest, FileDialogWhenNoParameterFile) {
     }
 }
 
+// A refused parameter file in the windows' mode, started where standard
+// error is not read (here a pipe, as from a desktop menu): the reader's
+// messages go to standard error and into a "Vize ZIV" box, which the user
+// closes; the scripting mode shows no box.
+TEST(GranulomaTest, RefusedParameterFileShowsABox) {
+    const fs::path missing = freshDir("refused") / "missing.xml";
+    std::string boxes;
+    std::thread answer([&boxes] {
+        const std::string ids = (freshDir("refused-box") / "ids").string();
+        EXPECT_EQ(std::system(("timeout 60 xdotool search --sync --name '^Vize ZIV$' > " + ids)
+                                  .c_str()),
+                  0);
+        boxes = readFile(ids);
+        const std::string id = lines(boxes).at(0);
+        EXPECT_EQ(std::system(("xdotool windowfocus --sync " + id + "; xdotool key Return").c_str()),
+                  0);
+    });
+    const Result r = run("timeout 90 " + std::string(GR_DESKTOP), missing.string());
+    answer.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("XML_ERROR_FILE_NOT_FOUND"), std::string::npos) << r.err;
+    EXPECT_EQ(lines(boxes).size(), 1u);
+
+    const Result scripting =
+        run("timeout 60 " + std::string(GR_DESKTOP), missing.string() + " --script");
+    EXPECT_EQ(scripting.status, 1);
+    EXPECT_EQ(scripting.err, r.err);
+}
+
 // The time limit is set through the stop-time box, which starts at 0: a
 // limit of 0 still reaches the run (the box is set one higher first), so
 // the scripting mode ends at once instead of running on without a limit.
