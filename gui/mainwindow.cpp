@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QAction>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLayout>
@@ -312,6 +313,30 @@ void MainWindow::updateStopCriteria() {
     disconnect(_ui.spinBoxStopDays, &QSpinBox::valueChanged, this, &MainWindow::updateTimeBox);
     _ui.spinBoxStopDays->setValue(_ui.spinBoxStopTime->value() / kStepsPerDay);
     connect(_ui.spinBoxStopDays, &QSpinBox::valueChanged, this, &MainWindow::updateTimeBox);
+    showTimeLimitStatus();
+}
+
+void MainWindow::showTimeLimitStatus() {
+    if (_status != SIM_STOPPED) {
+        return;
+    }
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    pSimulation->lock();
+    const int time = pSimulation->getTime();
+    pSimulation->unlock();
+    const bool atLimit =
+        _ui.checkBoxStopDays->isChecked() && time > 0 && time >= _ui.spinBoxStopTime->value();
+    if (atLimit) {
+        _pGLWindow->setWindowTitle(
+            "Visualization (stopped): the time limit is reached; raise \"Days to simulate\" on "
+            "the Simulation page to go on");
+        _ui.pushButtonAnimation->setText("Continue simulation (raise the time limit first)");
+        _atTimeLimit = true;
+    } else if (_atTimeLimit) {
+        _pGLWindow->setWindowTitle("Visualization (stopped)");
+        _ui.pushButtonAnimation->setText("Continue simulation");
+        _atTimeLimit = false;
+    }
 }
 
 void MainWindow::updateTimeBox(int days) {
@@ -506,6 +531,7 @@ void MainWindow::stop() {
     const std::string fault = pSimulation->getFault();
     pSimulation->unlock();
     switchStatus(SIM_STOPPED);
+    showTimeLimitStatus();
     _pMainInterface->_elapsedTime += int(_runTime.restart());
     updateWindowStatus();
     emit updateGL();
@@ -690,6 +716,7 @@ void MainWindow::initShortcuts() {
     add("Ctrl+l", [this] { loadState(); });
     add("Ctrl+s", [this] { saveState(); });
     add("F10", [this] { takePictureSnapshot(); });
+    add("p", [this] { _pPlotDock->toggleViewAction()->trigger(); });
 }
 
 // ---- Live plots --------------------------------------------------------------
@@ -700,6 +727,11 @@ void MainWindow::initPlots() {
     _pPlotDock->setObjectName("dockWidgetPlots");
     _pPlotDock->setWidget(_pPlotWidget);
     addDockWidget(Qt::RightDockWidgetArea, _pPlotDock);
+    // A closed dock comes back through the window's context menu (right
+    // click on a page's background) or the key p.
+    _pPlotDock->toggleViewAction()->setText("Show plots");
+    addAction(_pPlotDock->toggleViewAction());
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(_pPlotWidget, &PlotWidget::saveRequested, this, &MainWindow::savePlots);
     // The plots take the room they are given; the pages of settings keep the
     // width they need, so that no label or box of theirs is cut off. A tool
@@ -720,11 +752,16 @@ void MainWindow::initPlots() {
                                               pageWidth + margins.left() + margins.right()));
 }
 
+QString MainWindow::pngFileName(const QString& chosen) {
+    return QFileInfo(chosen).suffix().isEmpty() ? chosen + ".png" : chosen;
+}
+
 void MainWindow::savePlots() {
-    const QString fileName = QFileDialog::getSaveFileName(this, "Save plots", QString(), "*.png");
-    if (fileName.isEmpty()) {
+    const QString chosen = QFileDialog::getSaveFileName(this, "Save plots", QString(), "*.png");
+    if (chosen.isEmpty()) {
         return;
     }
+    const QString fileName = pngFileName(chosen);
     if (!_pPlotWidget->savePng(fileName)) {
         showError("Failed to save file '" + fileName + "'.");
     }

@@ -8,11 +8,11 @@
 
 #include "run/statseries.h"
 #include "ui_mainwindow.h"
+#include "vis/maininterface.h"
 
 class ColorMap;
 class GLWindow;
 class GrSimulation;
-class MainInterface;
 class PlotWidget;
 class QCloseEvent;
 class QComboBox;
@@ -64,6 +64,8 @@ public:
     void showVisibleState();
     // The grid dump into the given file; whether it was written.
     bool dumpGridsTo(const QString& fileName);
+    // The data sets chosen for the dumped grids on the pages.
+    MainInterface::GridNames gridNames() const;
 
     SimStatus getStatus() const { return _status; }
     const StatSeries& getSeries() const { return _series; }
@@ -178,6 +180,11 @@ private:
     void initHeightPlotPage();
     void initShortcuts();
     void initPlots();
+    // The stopped status names a reached time limit and what to change to go
+    // on; a raised limit gives the plain stopped status back.
+    void showTimeLimitStatus();
+    // A picture name the user chose, with ".png" when it has no extension.
+    static QString pngFileName(const QString& chosen);
     // Holds Simulation::lock and then the model lock for a change of the
     // working model's settings, between two steps.
     void changeModel(const std::function<void(GrSimulation&)>& change);
@@ -217,4 +224,5 @@ private:
     StatSeries _series;
     PlotWidget* _pPlotWidget;
     QDockWidget* _pPlotDock;
+    bool _atTimeLimit = false;
 };

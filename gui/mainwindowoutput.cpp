@@ -128,6 +128,13 @@ void MainWindow::dumpGrids() {
     dumpGridsTo(fileName);
 }
 
+MainInterface::GridNames MainWindow::gridNames() const {
+    const auto name = [](const QComboBox* pBox) { return pBox->currentText().toStdString(); };
+    return {name(_ui.comboBoxSmokeDataset), name(_ui.comboBoxGlyphScalarDataset),
+            name(_ui.comboBoxGlyphVectorDataset), name(_ui.comboBoxHeightDataset),
+            name(_ui.comboBoxHeightColorDataset)};
+}
+
 bool MainWindow::dumpGridsTo(const QString& fileName) {
     std::cout << fileSystemName(fileName) << std::endl;
     std::ofstream out(fileSystemName(fileName), std::ios::out | std::ios::trunc);
@@ -136,7 +143,7 @@ bool MainWindow::dumpGridsTo(const QString& fileName) {
                   "' for writing.\nPlease provide a non-existing file name.");
         return false;
     }
-    _pMainInterface->serializeGrids(out);
+    _pMainInterface->serializeGrids(out, gridNames());
     out.flush();
     out.close();
     return true;
@@ -219,10 +226,11 @@ bool MainWindow::loadState(const std::string& path) {
 }
 
 void MainWindow::takePictureSnapshot() {
-    const QString fileName = QFileDialog::getSaveFileName(this, "Save picture", QString(), "*.png");
-    if (fileName.isEmpty()) {
+    const QString chosen = QFileDialog::getSaveFileName(this, "Save picture", QString(), "*.png");
+    if (chosen.isEmpty()) {
         return;
     }
+    const QString fileName = pngFileName(chosen);
     if (!_pGLWindow->grabFrameBuffer().save(fileName, "png")) {
         showError("Failed to save file '" + fileName + "'.");
     }

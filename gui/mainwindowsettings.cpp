@@ -191,6 +191,9 @@ void MainWindow::updateGranulomaSettings() {
     const float threshold = twentieths(_ui.horizontalSliderGranulomaBorderThreshold->value());
     changeModel([threshold](GrSimulation& sim) { sim.setAreaThreshold(threshold); });
     mi._granulomaVisualization._isovalues.assign(1, threshold);
+    // The border's grid is derived from the visible copy: drawn again at
+    // once, running or not.
+    refreshGrids();
     emit updateGL();
 }
 

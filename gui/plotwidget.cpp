@@ -44,20 +44,35 @@ void setRoundTicks(QValueAxis* pAxis) {
 // 144 steps of 10 minutes make a day.
 constexpr double kStepsPerDay = 144.0;
 
+// A line: a column, less another one when `minus` is given, under the
+// legend's label (the column's name when none is given).
+struct CurveSpec {
+    const char* column;
+    const char* minus = nullptr;
+    const char* label = nullptr;
+};
+
 struct ChartSpec {
     const char* title;
     const char* unit;
     bool logScale;
-    std::vector<const char*> columns;
+    std::vector<CurveSpec> curves;
 };
 
 const std::vector<ChartSpec>& chartSpecs() {
     static const std::vector<ChartSpec> specs = {
-        {"Bacteria", "Mtb", true, {"Ext. Mtb.", "Int. Mtb."}},
-        {"Macrophages", "cells", false, {"Mr", "Mi", "Mci", "Ma"}},
-        {"Microglia", "cells", false, {"Mg,ram", "Mg,r", "Mg,i", "Mg,ci", "Mg,a"}},
-        {"T cells", "cells", false, {"Tgam", "Tcyt", "Treg"}},
-        {"Granuloma", "compartments", false, {"AreaTNF", "NrCaseated"}},
+        // Bacteria held in caseum count as extracellular, but they neither
+        // grow nor are taken up: they get a line of their own.
+        {"Bacteria",
+         "Mtb",
+         true,
+         {{"Ext. Mtb.", "NonRepl Ext. Mtb.", "extracellular, living"},
+          {"Int. Mtb.", nullptr, "intracellular"},
+          {"NonRepl Ext. Mtb.", nullptr, "in caseum"}}},
+        {"Macrophages", "cells", false, {{"Mr"}, {"Mi"}, {"Mci"}, {"Ma"}}},
+        {"Microglia", "cells", false, {{"Mg,ram"}, {"Mg,r"}, {"Mg,i"}, {"Mg,ci"}, {"Mg,a"}}},
+        {"T cells", "cells", false, {{"Tgam"}, {"Tcyt"}, {"Treg"}}},
+        {"Granuloma", "compartments", false, {{"AreaTNF"}, {"NrCaseated"}}},
     };
     return specs;
 }
@@ -105,15 +120,15 @@ PlotWidget::PlotWidget(QWidget* parent)
         }
         chart.chart->addAxis(chart.timeAxis, Qt::AlignBottom);
         chart.chart->addAxis(chart.valueAxis, Qt::AlignLeft);
-        for (const char* column : chartSpec.columns) {
-            const int index = StatSeries::indexOf(column);
+        for (const CurveSpec& curve : chartSpec.curves) {
+            const int index = StatSeries::indexOf(curve.column);
             auto* line = new QLineSeries();
-            line->setName(column);
+            line->setName(curve.label ? curve.label : curve.column);
             chart.chart->addSeries(line);
             line->attachAxis(chart.timeAxis);
             line->attachAxis(chart.valueAxis);
             _lines[index] = line;
-            chart.series.push_back(index);
+            chart.curves.push_back({index, curve.minus ? StatSeries::indexOf(curve.minus) : -1});
         }
         chart.view = new QChartView(chart.chart, _pCharts);
         chart.view->setRenderHint(QPainter::Antialiasing);
@@ -141,18 +156,23 @@ void PlotWidget::showSeries(const StatSeries& series) {
         double low = chart.logScale ? 1.0 : 0.0;
         double high = 1.0;
         bool anyPositive = false;
-        for (int index : chart.series) {
+        for (const Chart::Curve& curve : chart.curves) {
+            const int index = curve.index;
+            const std::vector<StatSeries::Point>& values = series.points(index);
             QList<QPointF> points;
-            points.reserve(int(series.points(index).size()));
-            for (const StatSeries::Point& p : series.points(index)) {
+            points.reserve(int(values.size()));
+            for (std::size_t i = 0; i < values.size(); i++) {
+                // Every series holds the same steps.
+                const double value =
+                    values[i].value - (curve.minus < 0 ? 0.0 : series.points(curve.minus)[i].value);
                 // A log axis cannot show zero: a count of 0 leaves a gap.
-                if (chart.logScale && p.value <= 0) {
+                if (chart.logScale && value <= 0) {
                     continue;
                 }
-                points.append(QPointF(p.time / kStepsPerDay, p.value));
-                high = std::max(high, p.value);
+                points.append(QPointF(values[i].time / kStepsPerDay, value));
+                high = std::max(high, value);
                 if (chart.logScale) {
-                    low = anyPositive ? std::min(low, p.value) : p.value;
+                    low = anyPositive ? std::min(low, value) : value;
                     anyPositive = true;
                 }
             }

@@ -13,9 +13,10 @@ class QValueAxis;
 class QAbstractAxis;
 class StatSeries;
 
-// The live plots of a run: bacteria (log scale), macrophages and microglia by
-// state, T cells by kind, the granuloma area and the caseated compartments,
-// over the days of the run. A view only: it shows the points of a StatSeries.
+// The live plots of a run: bacteria (log scale: living extracellular,
+// intracellular and held in caseum), macrophages and microglia by state, T
+// cells by kind, the granuloma area and the caseated compartments, over the
+// days of the run. A view only: it shows the points of a StatSeries.
 class PlotWidget : public QWidget {
     Q_OBJECT
 
@@ -24,7 +25,8 @@ public:
 
     // Every line takes the points of its series; the axes follow the data.
     void showSeries(const StatSeries& series);
-    // The line of a statistics column, or null.
+    // The line of a statistics column, or null. The line of "Ext. Mtb." shows
+    // the living ones: that column less "NonRepl Ext. Mtb." (in caseum).
     QLineSeries* line(const std::string& name) const;
     // The charts as one picture; whether it was written.
     bool savePng(const QString& fileName);
@@ -41,7 +43,11 @@ private:
         QValueAxis* timeAxis;
         QAbstractAxis* valueAxis;
         bool logScale;
-        std::vector<int> series;  // indices into StatSeries
+        struct Curve {
+            int index;  // into StatSeries
+            int minus;  // the series subtracted from it, or -1
+        };
+        std::vector<Curve> curves;
     };
 
     std::vector<Chart> _charts;

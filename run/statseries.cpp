@@ -12,7 +12,8 @@ struct Column {
 };
 
 // The plotted statistics: bacteria, macrophages and microglia by state, T
-// cells by kind, the granuloma area and the caseated compartments.
+// cells by kind, the granuloma area, the caseated compartments and the
+// bacteria held in caseum (extracellular, not replicating).
 const Column kColumns[] = {
     {"Ext. Mtb.", [](const GrStat& s) { return s.getTotExtMtb(); }},
     {"Int. Mtb.", [](const GrStat& s) { return s.getTotIntMtb(); }},
@@ -30,6 +31,7 @@ const Column kColumns[] = {
     {"Treg", [](const GrStat& s) { return double(s.getNrTreg()); }},
     {"AreaTNF", [](const GrStat& s) { return double(s.getArea()); }},
     {"NrCaseated", [](const GrStat& s) { return double(s.getNrCaseated()); }},
+    {"NonRepl Ext. Mtb.", [](const GrStat& s) { return s.getTotNonRepExtMtb(); }},
 };
 constexpr std::size_t kColumnCount = sizeof(kColumns) / sizeof(kColumns[0]);
 

@@ -156,15 +156,18 @@ void MainInterface::visualize() {
     }
 }
 
-void MainInterface::serializeGrids(std::ostream& out) const {
-    out << "Scalar Smoke Grid" << std::endl;
+void MainInterface::serializeGrids(std::ostream& out, const GridNames& names) const {
+    const auto title = [&out](const char* block, const std::string& name) {
+        out << block << (name.empty() ? "" : ": " + name) << std::endl;
+    };
+    title("Scalar Smoke Grid", names.smoke);
     _smokeGrid.serialize(out);
-    out << "Scalar Glyph Grid" << std::endl;
+    title("Scalar Glyph Grid", names.glyphScalar);
     _glyphScalarGrid.serialize(out);
-    out << "Vector Glyph Grid" << std::endl;
+    title("Vector Glyph Grid", names.glyphVector);
     _glyphVectorGrid.serialize(out);
-    out << "Scalar Height Grid" << std::endl;
+    title("Scalar Height Grid", names.height);
     _heightGrid.serialize(out);
-    out << "Scalar Height Color Grid" << std::endl;
+    title("Scalar Height Color Grid", names.heightColor);
     _heightColorGrid.serialize(out);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "vis/glyphvisualization.h"
 #include "vis/heightplotvisualization.h"
@@ -38,8 +39,13 @@ public:
 
     void updateGrids();
     void visualize();
-    // The grid dump of the five grids of smoke, glyphs and the height plot.
-    void serializeGrids(std::ostream& out) const;
+    // The data sets the five grids show, named in the dump's block titles.
+    struct GridNames {
+        std::string smoke, glyphScalar, glyphVector, height, heightColor;
+    };
+    // The grid dump of the five grids of smoke, glyphs and the height plot;
+    // each block title names its data set when one is given.
+    void serializeGrids(std::ostream& out, const GridNames& names = {}) const;
 
     Simulation* _pSimulation;
     ScalarNormalizer _smokeNormalizer;

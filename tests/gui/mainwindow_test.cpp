@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDockWidget>
+#include <QPushButton>
 #include <QKeySequence>
 #include <QSignalSpy>
 #include <QTimer>
@@ -76,19 +79,58 @@ TEST_F(MainWindowTest, StartPauseContinue) {
 }
 
 // The run ends by itself at the time limit: stop() leaves the window stopped,
-// the seed and diffusion controls free again; a start continues the run.
+// the seed and diffusion controls free again, and the title and the button
+// say that the limit is reached and what to change; a raised limit gives the
+// plain stopped status back, and a start continues the run.
 TEST_F(MainWindowTest, TimeLimitStopsTheRun) {
+    const QString limitTitle =
+        "Visualization (stopped): the time limit is reached; raise \"Days to simulate\" on the "
+        "Simulation page to go on";
+    const QString limitButton = "Continue simulation (raise the time limit first)";
     limitRun(5);
     runToEnd();
     EXPECT_EQ(shownTime(), 5);
-    EXPECT_EQ(ui().pushButtonAnimation->text(), "Continue simulation");
-    EXPECT_EQ(_pGLWindow->windowTitle(), "Visualization (stopped)");
+    EXPECT_EQ(ui().pushButtonAnimation->text(), limitButton);
+    EXPECT_EQ(_pGLWindow->windowTitle(), limitTitle);
     EXPECT_TRUE(ui().spinBoxSeed->isEnabled());
     EXPECT_TRUE(ui().comboBoxDiffusion->isEnabled());
 
     ui().spinBoxStopTime->setValue(8);
+    EXPECT_EQ(ui().pushButtonAnimation->text(), "Continue simulation");
+    EXPECT_EQ(_pGLWindow->windowTitle(), "Visualization (stopped)");
     runToEnd();
     EXPECT_EQ(shownTime(), 8);
+    EXPECT_EQ(_pGLWindow->windowTitle(), limitTitle);
+}
+
+// A closed Plots dock comes back: through the window's context menu and
+// through the key p, which also closes it.
+TEST_F(MainWindowTest, AClosedPlotsDockComesBack) {
+    auto* pDock = _pWindow->findChild<QDockWidget*>("dockWidgetPlots");
+    ASSERT_NE(pDock, nullptr);
+    ASSERT_TRUE(pDock->isVisible());
+    pDock->close();
+    EXPECT_FALSE(pDock->isVisible());
+
+    EXPECT_EQ(_pWindow->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction* pShow = nullptr;
+    for (QAction* pAction : _pWindow->actions()) {
+        if (pAction->text() == "Show plots") {
+            pShow = pAction;
+        }
+    }
+    ASSERT_NE(pShow, nullptr);
+    EXPECT_FALSE(pShow->isChecked());
+    pShow->trigger();
+    EXPECT_TRUE(pDock->isVisible());
+
+    _pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_pWindow.get()));
+    QTest::keyClick(_pWindow.get(), Qt::Key_P);
+    EXPECT_FALSE(pDock->isVisible());
+    QTest::keyClick(_pWindow.get(), Qt::Key_P);
+    EXPECT_TRUE(pDock->isVisible());
+    EXPECT_NE(pDock->findChild<QPushButton*>("pushButtonSavePlots"), nullptr);
 }
 
 namespace {

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -302,12 +304,28 @@ TEST_F(MainWindowOutputTest, GridDump) {
         EXPECT_TRUE(script.finished());
     }
     std::ostringstream expected;
-    _pMainInterface->serializeGrids(expected);
+    _pMainInterface->serializeGrids(expected, _pWindow->gridNames());
     std::ifstream in(path.toStdString());
     std::ostringstream written;
     written << in.rdbuf();
     EXPECT_EQ(written.str(), expected.str());
     EXPECT_GT(written.str().size(), 10000u);
+    // Each block names the data set chosen for it on its page.
+    std::vector<std::string> titles;
+    for (const std::string& line : testtext::lines(written.str())) {
+        if (line.find("Grid") != std::string::npos) {
+            titles.push_back(line);
+        }
+    }
+    const MainInterface::GridNames names = _pWindow->gridNames();
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "Scalar Smoke Grid: " + names.smoke,
+                          "Scalar Glyph Grid: " + names.glyphScalar,
+                          "Vector Glyph Grid: " + names.glyphVector,
+                          "Scalar Height Grid: " + names.height,
+                          "Scalar Height Color Grid: " + names.heightColor}));
+    EXPECT_EQ(names.smoke, ui().comboBoxSmokeDataset->currentText().toStdString());
+    EXPECT_FALSE(names.smoke.empty());
 
     // Names that cannot be opened for writing: an existing directory, a
     // file below a regular file.
@@ -351,15 +369,21 @@ TEST_F(MainWindowOutputTest, LivePlotsEqualTheStatisticsFile) {
         }
         const QLineSeries* pLine = _pWindow->getPlotWidget()->line(name);
         ASSERT_NE(pLine, nullptr) << name;
-        const bool logScale = name == "Ext. Mtb." || name == "Int. Mtb.";
+        // Bacteria on the log scale: living extracellular ones (those held
+        // in caseum taken off), intracellular ones, those in caseum.
+        const bool logScale =
+            name == "Ext. Mtb." || name == "Int. Mtb." || name == "NonRepl Ext. Mtb.";
+        const std::vector<StatSeries::Point>& inCaseum =
+            series.points(StatSeries::indexOf("NonRepl Ext. Mtb."));
         std::size_t shown = 0;
-        for (const StatSeries::Point& p : points) {
-            if (logScale && p.value <= 0) {
+        for (std::size_t i = 0; i < points.size(); i++) {
+            const double value = points[i].value - (name == "Ext. Mtb." ? inCaseum[i].value : 0.0);
+            if (logScale && value <= 0) {
                 continue;
             }
             ASSERT_LT(shown, std::size_t(pLine->count())) << name;
-            EXPECT_DOUBLE_EQ(pLine->at(int(shown)).x(), p.time / 144.0) << name;
-            EXPECT_DOUBLE_EQ(pLine->at(int(shown)).y(), p.value) << name;
+            EXPECT_DOUBLE_EQ(pLine->at(int(shown)).x(), points[i].time / 144.0) << name;
+            EXPECT_DOUBLE_EQ(pLine->at(int(shown)).y(), value) << name;
             shown++;
         }
         EXPECT_EQ(shown, std::size_t(pLine->count())) << name;
@@ -409,12 +433,42 @@ TEST_F(MainWindowOutputTest, DialogShortcuts) {
     }
     // F10 with a name writes the view.
     const QString png = _dir.filePath("view.png");
-    DialogScript script;
-    script.chooseFile(png);
-    QTest::keySequence(_pWindow.get(), QKeySequence("F10"));
+    {
+        DialogScript script;
+        script.chooseFile(png);
+        QTest::keySequence(_pWindow.get(), QKeySequence("F10"));
+    }
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), _pGLWindow->grabFrameBuffer().size());
+
+    // A name without an extension gets ".png", for the view and the plots
+    // alike; a name with one keeps it.
+    struct Named {
+        std::function<void()> save;
+        const char* chosen;
+        const char* written;
+    };
+    const std::vector<Named> names = {
+        {[&] {
+             _pWindow->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(_pWindow.get()));
+             QTest::keySequence(_pWindow.get(), QKeySequence("F10"));
+         },
+         "view2", "view2.png"},
+        {[&] { _pWindow->getPlotWidget()->saveButton()->click(); }, "plots", "plots.png"},
+        {[&] { _pWindow->getPlotWidget()->saveButton()->click(); }, "plots.pic", "plots.pic"},
+    };
+    for (const Named& n : names) {
+        DialogScript named;
+        named.chooseFile(_dir.filePath(n.chosen));
+        n.save();
+        EXPECT_TRUE(named.finished()) << n.chosen;
+        EXPECT_FALSE(QImage(_dir.filePath(n.written)).isNull()) << n.chosen;
+        if (std::string(n.chosen) != n.written) {
+            EXPECT_FALSE(QFile::exists(_dir.filePath(n.chosen))) << n.chosen;
+        }
+    }
 }
 
 // Ctrl+L while a run of another seed goes on: the loaded run continues where

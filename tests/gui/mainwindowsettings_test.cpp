@@ -289,3 +289,36 @@ TEST_F(MainWindowTest, TextureGlyphFallsBackToHedgehogOnCancel) {
     emit _pWindow->updateGL();
     EXPECT_FALSE(_pGLWindow->grabFrameBuffer().isNull());
 }
+
+// The border follows its data set while no step is taken (here after the
+// run stopped at its limit; a pause is the same to the view): the next frame
+// shows the border of the data set just chosen. After a day the CCL2 border
+// runs near the edge of the view and the TNF border is a ring round the
+// lesion, through the central square of the picture.
+TEST_F(MainWindowTest, BorderFollowsItsDataSetBetweenSteps) {
+    ui().checkBoxDrawAgents->setChecked(false);
+    ui().checkBoxDrawGranulomaBorder->setChecked(true);
+    ui().comboBoxGranulomaDataset->setCurrentText("CCL2");
+    ui().spinBoxDelay->setValue(0);
+    limitRun(144);
+    runToEnd();
+    ASSERT_EQ(shownTime(), 144);
+
+    // Red pixels in the central square (a quarter of each side inside).
+    const auto redInCentre = [this] {
+        const QImage image = _pGLWindow->grabFrameBuffer();
+        int red = 0;
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; y++) {
+            for (int x = image.width() / 4; x < image.width() * 3 / 4; x++) {
+                const QRgb pixel = image.pixel(x, y);
+                red += qRed(pixel) > 150 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+            }
+        }
+        return red;
+    };
+    EXPECT_EQ(redInCentre(), 0);
+    ui().comboBoxGranulomaDataset->setCurrentText("TNF");
+    EXPECT_GT(redInCentre(), 100) << "the border did not follow its data set";
+    ui().comboBoxGranulomaDataset->setCurrentText("CCL2");
+    EXPECT_EQ(redInCentre(), 0);
+}

@@ -14,10 +14,11 @@
 namespace {
 
 // Statistics of step t: t squared extracellular bacteria (none at step 0),
-// t mod 4 active macrophages.
+// of which t held in caseum, t mod 4 active macrophages.
 GrStat statsAt(int t) {
     GrStat stats;
     stats.addTotExtMtb(double(t) * t);
+    stats.addTotNonRepExtMtb(t);
     for (int i = 0; i < t % 4; i++) {
         stats.updateMacStatistics(MAC_ACTIVE);
     }
@@ -39,15 +40,21 @@ TEST(PlotWidgetTest, LinesShowTheSeries) {
         const std::string& name = StatSeries::names()[s];
         const QLineSeries* pLine = plots.line(name);
         ASSERT_NE(pLine, nullptr) << name;
-        const bool logScale = name == "Ext. Mtb." || name == "Int. Mtb.";
+        const bool logScale =
+            name == "Ext. Mtb." || name == "Int. Mtb." || name == "NonRepl Ext. Mtb.";
         QList<QPointF> expected;
         for (const StatSeries::Point& p : series.points(s)) {
-            if (!logScale || p.value > 0) {
-                expected.append(QPointF(p.time / 144.0, p.value));
+            // The extracellular line shows the living ones: t * t - t.
+            const double value = name == "Ext. Mtb." ? p.value - p.time : p.value;
+            if (!logScale || value > 0) {
+                expected.append(QPointF(p.time / 144.0, value));
             }
         }
         EXPECT_EQ(pLine->points(), expected) << name;
     }
+    EXPECT_EQ(plots.line("Ext. Mtb.")->name(), "extracellular, living");
+    EXPECT_EQ(plots.line("Int. Mtb.")->name(), "intracellular");
+    EXPECT_EQ(plots.line("NonRepl Ext. Mtb.")->name(), "in caseum");
     EXPECT_EQ(plots.line("Md"), nullptr);
 
     // A new run: the lines follow the cleared series.
