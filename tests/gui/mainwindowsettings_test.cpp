@@ -2,11 +2,13 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <fstream>
 #include <vector>
 
 #include "gui/dialogscript.h"
 #include "gui/mainwindowfixture.h"
 #include "model/grsimulation.h"
+#include "model/rand.h"
 #include "vis/colormap.h"
 #include "vis/glyph.h"
 #include "vis/scalardatasets.h"
@@ -290,8 +292,8 @@ TEST_F(MainWindowTest, TextureGlyphFallsBackToHedgehogOnCancel) {
     EXPECT_FALSE(_pGLWindow->grabFrameBuffer().isNull());
 }
 
-// The border follows its data set while no step is taken (here after the
-// run stopped at its limit; a pause is the same to the view): the next frame
+// The border follows its data set while no step is taken (here on a loaded
+// state, as after a pause or a stop): the next frame
 // shows the border of the data set just chosen. After a day the CCL2 border
 // runs near the edge of the view and the TNF border is a ring round the
 // lesion, through the central square of the picture.
@@ -299,9 +301,22 @@ TEST_F(MainWindowTest, BorderFollowsItsDataSetBetweenSteps) {
     ui().checkBoxDrawAgents->setChecked(false);
     ui().checkBoxDrawGranulomaBorder->setChecked(true);
     ui().comboBoxGranulomaDataset->setCurrentText("CCL2");
-    ui().spinBoxDelay->setValue(0);
-    limitRun(144);
-    runToEnd();
+    // The state of day 1, loaded: the window takes no step. (A run there
+    // would take long on a loaded machine: the view draws between steps.)
+    g_Rand.setSeed(5);
+    GrSimulation model;
+    model.setDiffusionMethod(DIFF_FTCS_SWAP);
+    model.init();
+    while (model.getTime() < 144) {
+        model.solve();
+    }
+    QTemporaryDir dir;
+    const std::string state = dir.filePath("day1.state").toStdString();
+    {
+        std::ofstream out(state);
+        model.serialize(out);
+    }
+    ASSERT_TRUE(_pWindow->loadState(state));
     ASSERT_EQ(shownTime(), 144);
 
     // Red pixels in the central square (a quarter of each side inside).
