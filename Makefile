@@ -23,9 +23,12 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Every test again in a Debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, in build-asan/: a report fails its test.
+# UndefinedBehaviorSanitizer, in build-asan/: a report fails its test. A test
+# that failed only because the leak checker itself crashed at a program's exit
+# runs once more (scripts/ctest-sanitize.py says why).
 test-sanitize:
-	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_OPTIONS=-DGR_SANITIZE=ON
+	@$(MAKE) --no-print-directory build BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_OPTIONS=-DGR_SANITIZE=ON
+	@cd build-asan && python3 ../scripts/ctest-sanitize.py $(JOBS)
 
 # The main job: 200 days on the bundled parameter file, a statistics row per
 # day and a saved state every 100 days, into output/. The runner's summary
