@@ -30,6 +30,7 @@
 #include "model/grstat.h"
 #include "model/rand.h"
 #include "run/simulation.h"
+#include "vis/scalardatasetcatalog.h"
 #include "run/snapshot.h"
 #include "vis/colormap.h"
 #include "vis/maininterface.h"
@@ -43,20 +44,18 @@ const QString MainWindow::_COLORMAP_COOLWARM = "Cool/warm";
 const QString MainWindow::_COLORMAP_GREENRED = "Green/Red";
 const QString MainWindow::_MAP_METHOD_CLAMP = "Clamping";
 const QString MainWindow::_MAP_METHOD_SCALE = "Scaling (real-time)";
-const QString MainWindow::_DATASET_TNF = "TNF";
-const QString MainWindow::_DATASET_CCL2 = "CCL2";
-const QString MainWindow::_DATASET_CCL5 = "CCL5";
-const QString MainWindow::_DATASET_CXCL9 = "CXCL9";
+const QString MainWindow::_DATASET_TNF = ScalarDatasetCatalog::kTnf;
+const QString MainWindow::_DATASET_CCL2 = ScalarDatasetCatalog::kCcl2;
+const QString MainWindow::_DATASET_CCL5 = ScalarDatasetCatalog::kCcl5;
+const QString MainWindow::_DATASET_CXCL9 = ScalarDatasetCatalog::kCxcl9;
 const QString MainWindow::_DATASET_TNF_GRADIENT = "grad TNF";
 const QString MainWindow::_DATASET_CCL2_GRADIENT = "grad CCL2";
 const QString MainWindow::_DATASET_CCL5_GRADIENT = "grad CCL5";
 const QString MainWindow::_DATASET_CXCL9_GRADIENT = "grad CXCL9";
-const QString MainWindow::_DATASET_EXTMTB = "Ext. Mtb";
-const QString MainWindow::_DATASET_INTMTB = "Int. Mtb";
-const QString MainWindow::_DATASET_TNF_ATTR_EXTMTB = "TNF extMtb";
-const QString MainWindow::_DATASET_CELL_DENSITY = "Cell Density";
-const QString MainWindow::_SCALAR_DATASETS[MainWindow::_N_SCALAR_DATASETS] = {
-    "TNF", "CCL2", "CCL5", "CXCL9", "Ext. Mtb", "Int. Mtb", "TNF extMtb", "Cell Density"};
+const QString MainWindow::_DATASET_EXTMTB = ScalarDatasetCatalog::kExtMtb;
+const QString MainWindow::_DATASET_INTMTB = ScalarDatasetCatalog::kIntMtb;
+const QString MainWindow::_DATASET_TNF_ATTR_EXTMTB = ScalarDatasetCatalog::kTnfAttrExtMtb;
+const QString MainWindow::_DATASET_CELL_DENSITY = ScalarDatasetCatalog::kCellDensity;
 const QString MainWindow::_COLORMAP_SOURCE_SMOKE = "Smoke";
 const QString MainWindow::_COLORMAP_SOURCE_GLYPHS = "Glyphs";
 const QString MainWindow::_COLORMAP_SOURCE_ISOLINES = "Isolines";
@@ -205,32 +204,8 @@ void MainWindow::reportOutputFailure(const QString& message) {
 
 // ---- Data set names ----------------------------------------------------------
 
-int MainWindow::getScalarDataSetIndex(const QString& name) {
-    for (int i = 0; i < _N_SCALAR_DATASETS; i++) {
-        if (_SCALAR_DATASETS[i].compare(name, Qt::CaseInsensitive) == 0) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-int MainWindow::getScalarDataSetIndex(const std::string& name) {
-    return getScalarDataSetIndex(QString::fromLatin1(name.c_str()));
-}
-
-void MainWindow::getScalarDataSetNames(std::string& names) {
-    for (const QString& name : _SCALAR_DATASETS) {
-        const std::string text = name.toStdString();
-        if (text.find(' ') != std::string::npos) {
-            names += "\"" + text + "\"\n";
-        } else {
-            names += text + "\n";
-        }
-    }
-}
-
 void MainWindow::initComboAllScalars(QComboBox* comboBox) {
-    for (const QString& name : _SCALAR_DATASETS) {
+    for (const char* name : ScalarDatasetCatalog::kNames) {
         comboBox->addItem(name);
     }
 }

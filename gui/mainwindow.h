@@ -72,9 +72,6 @@ public:
     PlotWidget* getPlotWidget() const { return _pPlotWidget; }
     Ui_MainWindowClass& getUi() { return _ui; }
 
-    static int getScalarDataSetIndex(const QString& name);
-    static int getScalarDataSetIndex(const std::string& name);
-    static void getScalarDataSetNames(std::string& names);
     // A new dataset of the given name that the caller owns, or null.
     static ScalarDataset* getNewScalarDataset(const QString& name);
     static VectorDataset* getNewVectorDataset(const QString& name);
@@ -90,8 +87,6 @@ public:
         _DATASET_CXCL9_GRADIENT;
     static const QString _DATASET_EXTMTB, _DATASET_INTMTB, _DATASET_TNF_ATTR_EXTMTB,
         _DATASET_CELL_DENSITY;
-    static const int _N_SCALAR_DATASETS = 8;
-    static const QString _SCALAR_DATASETS[_N_SCALAR_DATASETS];
     static const QString _COLORMAP_SOURCE_SMOKE, _COLORMAP_SOURCE_GLYPHS, _COLORMAP_SOURCE_ISOLINES,
         _COLORMAP_SOURCE_HEIGHTPLOT;
     static const QString _GLYPH_HEDGEHOG, _GLYPH_CONE, _GLYPH_ARROW, _GLYPH_TEXTURE;

@@ -16,7 +16,7 @@
 #include "vis/greenred.h"
 #include "vis/maininterface.h"
 #include "vis/rainbow.h"
-#include "vis/scalardatasets.h"
+#include "vis/scalardatasetcatalog.h"
 #include "vis/vectorgradientdataset.h"
 
 namespace {
@@ -33,31 +33,7 @@ float tenths(int value) {
 }  // namespace
 
 ScalarDataset* MainWindow::getNewScalarDataset(const QString& name) {
-    if (name == _DATASET_TNF) {
-        return new ScalarTnfDataset();
-    }
-    if (name == _DATASET_CCL2) {
-        return new ScalarCcl2Dataset();
-    }
-    if (name == _DATASET_CCL5) {
-        return new ScalarCcl5Dataset();
-    }
-    if (name == _DATASET_CXCL9) {
-        return new ScalarCxcl9Dataset();
-    }
-    if (name == _DATASET_EXTMTB) {
-        return new ScalarExtMtbDataset();
-    }
-    if (name == _DATASET_INTMTB) {
-        return new ScalarIntMtbDataset();
-    }
-    if (name == _DATASET_TNF_ATTR_EXTMTB) {
-        return new ScalarTnfAttrExtMtb();
-    }
-    if (name == _DATASET_CELL_DENSITY) {
-        return new ScalarCellDensityDataset();
-    }
-    return nullptr;
+    return ScalarDatasetCatalog::create(name);
 }
 
 VectorDataset* MainWindow::getNewVectorDataset(const QString& name) {
@@ -91,14 +67,14 @@ void MainWindow::initVisualizationPage() {
     _ui.checkBoxDrawTime->setChecked(_pGLWindow->_printTime);
 
     initComboAllScalars(_ui.comboBoxGranulomaDataset);
-    const int index = _ui.comboBoxGranulomaDataset->findText(_DATASET_CCL2, Qt::MatchExactly);
+    const int index = _ui.comboBoxGranulomaDataset->findText(ScalarDatasetCatalog::kDefaultBorder, Qt::MatchExactly);
     if (index < 0) {
         std::cerr << "Invalid granuloma dataset combo box index encountered." << std::endl;
         std::exit(1);
     }
     _ui.comboBoxGranulomaDataset->setCurrentIndex(index);
     delete mi._pGranulomaDataset;
-    mi._pGranulomaDataset = getNewScalarDataset(_DATASET_CCL2);
+    mi._pGranulomaDataset = getNewScalarDataset(ScalarDatasetCatalog::kDefaultBorder);
 
     connect(_ui.checkBoxDrawAgents, &QCheckBox::toggled, this, &MainWindow::setDrawAgents);
     connect(_ui.checkBoxDrawSmoke, &QCheckBox::toggled, this, &MainWindow::setDrawSmoke);

@@ -73,18 +73,17 @@ void CommandLine::describe(po::options_description* pDescription) {
     // The runner draws its pictures off-screen and says what they show.
     add("png-interval", po::value<int>(&_pngInterval)->default_value(0),
         desktop ? "PNG snapshot interval (10 min timesteps)"
-                : "PNG snapshot interval (10 min timesteps)\nPictures of the tissue from above: "
-                  "agents and the granuloma border (level 0.5 of TNF + ext. Mtb, red)");
+                : "PNG snapshot interval (10 min timesteps)\nPictures of the tissue from above, "
+                  "as the desktop program's view shows it: agents and the granuloma border "
+                  "(level 0.5 of CCL2, or of the -g data set, red)");
     add("state-interval", po::value<int>(&_stateInterval)->default_value(0),
         "State snapshot interval (10 min timesteps)");
     add("test1", po::value<std::string>(&_test[0]), kTestHelp);
     add("test2", po::value<std::string>(&_test[1]), kTestHelp);
     add("res,r", po::value<std::string>(&_resolution)->default_value("512x512"),
         desktop ? "Resolution of the OpenGL window" : "Resolution of the PNG pictures");
-    if (desktop) {
-        add("granuloma-visualization,g", po::value<std::string>(&_granulomaDataSet),
-            ("granuloma visualization: \n" + _dataSetNames).c_str());
-    }
+    add("granuloma-visualization,g", po::value<std::string>(&_granulomaDataSet),
+        ("granuloma visualization: \n" + _dataSetNames).c_str());
     add("load-state,l", po::value<std::string>(&_statePath), "File name of saved state to load");
     if (desktop) {
         add("snapshot", po::value<std::string>(&_statePath),

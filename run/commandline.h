@@ -30,7 +30,7 @@ public:
     // Desktop only: asks for the parameter file when none is given; returns
     // false when the user cancels.
     void setInputFileDialog(std::function<bool(std::string*)> dialog) { _inputFileDialog = dialog; }
-    // Desktop only: the data set names of the granuloma border and their lookup
+    // The data set names of the granuloma border (-g) and their lookup
     // (position of a name, ignoring letter case, or -1).
     void setDataSets(std::function<int(const std::string&)> indexOf, const std::string& names) {
         _dataSetIndexOf = indexOf;

@@ -11,10 +11,12 @@
 #include "run/batchrunner.h"
 #include "run/commandline.h"
 #include "vis/offscreenview.h"
+#include "vis/scalardatasetcatalog.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CommandLine line(CommandLine::PROGRAM_HEADLESS);
+    line.setDataSets(ScalarDatasetCatalog::indexOf, ScalarDatasetCatalog::listing());
     const int status = line.parse(argc, argv, std::cout, std::cerr);
     if (status >= 0) {
         return status;
@@ -24,7 +26,10 @@ int main(int argc, char** argv) {
     // owns the simulation that the runner steps.
     std::unique_ptr<OffscreenView> pView;
     if (line._outputGiven && line._pngInterval > 0) {
-        pView = std::make_unique<OffscreenView>(line._width, line._height);
+        // The border of the desktop program's view, on the same data set.
+        const char* border = line._dataSetGiven ? ScalarDatasetCatalog::kNames[line._dataSetIndex]
+                                                : ScalarDatasetCatalog::kDefaultBorder;
+        pView = std::make_unique<OffscreenView>(line._width, line._height, border);
         if (!pView->isValid()) {
             std::cerr << "Pictures cannot be drawn: " << pView->errorString().toStdString()
                       << std::endl;

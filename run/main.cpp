@@ -34,6 +34,7 @@
 #include "vis/agentsvisualization.h"
 #include "vis/maininterface.h"
 #include "vis/scalaragentgrid.h"
+#include "vis/scalardatasetcatalog.h"
 
 namespace {
 
@@ -84,8 +85,9 @@ int getTime(Simulation& simulation) {
     return time;
 }
 
-// Loads the saved state, draws it with the composition's initial settings and
-// saves one picture named after its time step.
+// Loads the saved state, draws it with the composition's initial settings (the
+// border on the data set of -g when given) and saves one picture named after
+// its time step.
 int runSnapshotMode(const CommandLine& line, MainInterface& mainInterface, GLWindow& glWindow) {
     if (!line._outputGiven) {
         std::cerr << "No output directory has been specified. Please specify one using the  -o "
@@ -104,6 +106,12 @@ int runSnapshotMode(const CommandLine& line, MainInterface& mainInterface, GLWin
         return 1;
     }
     in.close();
+    // The composition's own border unless the command line names a data set.
+    if (line._dataSetGiven) {
+        delete mainInterface._pGranulomaDataset;
+        mainInterface._pGranulomaDataset =
+            ScalarDatasetCatalog::create(ScalarDatasetCatalog::kNames[line._dataSetIndex]);
+    }
     mainInterface.updateGrids();
     glWindow.updateWindow();
 
@@ -272,11 +280,7 @@ std::vector<const char*> withoutQtOptions(int argc, char** argv, bool* displayCh
 }
 
 void setDataSets(CommandLine& line) {
-    std::string dataSetNames;
-    MainWindow::getScalarDataSetNames(dataSetNames);
-    line.setDataSets(
-        [](const std::string& name) { return MainWindow::getScalarDataSetIndex(name); },
-        dataSetNames);
+    line.setDataSets(ScalarDatasetCatalog::indexOf, ScalarDatasetCatalog::listing());
 }
 
 }  // namespace

@@ -5,17 +5,21 @@
 #include "vis/agentsvisualization.h"
 #include "vis/maininterface.h"
 #include "vis/offscreentarget.h"
+#include "vis/scalardatasetcatalog.h"
 #include "vis/scalaragentgrid.h"
 #include "vis/viewcamera.h"
 
-// The view of the desktop program without a window: the composition with its
-// initial settings (the agents and the granuloma border) seen from above by
-// the view's initial camera, drawn off-screen. Its composition owns the
-// Simulation that the pictures show, so the parameters must be loaded and
-// g_Rand seeded before one is made, as for the desktop program.
+// The view of the desktop program without a window: what the windows show
+// when they open (the agents and the granuloma border, on CCL2 unless another
+// data set is named) seen from above by the view's initial camera, drawn
+// off-screen. Its composition owns the Simulation that the pictures show, so
+// the parameters must be loaded and g_Rand seeded before one is made, as for
+// the desktop program.
 class OffscreenView {
 public:
-    OffscreenView(int width, int height);
+    // borderDataset: a name of ScalarDatasetCatalog.
+    OffscreenView(int width, int height,
+                  const QString& borderDataset = ScalarDatasetCatalog::kDefaultBorder);
 
     OffscreenView(const OffscreenView&) = delete;
     OffscreenView& operator=(const OffscreenView&) = delete;

@@ -35,14 +35,6 @@ TEST_F(MainWindowTest, StartsStoppedWithTheFormOfTheWindow) {
     EXPECT_EQ(ui().comboBoxScalarColoring->currentText(), "Rainbow");
     EXPECT_FALSE(ui().tabSmoke->isEnabled());
     EXPECT_TRUE(ui().tabAgents->isEnabled());
-    std::string names;
-    MainWindow::getScalarDataSetNames(names);
-    EXPECT_EQ(names,
-              "TNF\nCCL2\nCCL5\nCXCL9\n\"Ext. Mtb\"\n\"Int. Mtb\"\n\"TNF extMtb\"\n\"Cell "
-              "Density\"\n");
-    EXPECT_EQ(MainWindow::getScalarDataSetIndex(std::string("ccl2")), 1);
-    EXPECT_EQ(MainWindow::getScalarDataSetIndex(QString("cell density")), 7);
-    EXPECT_EQ(MainWindow::getScalarDataSetIndex(QString("CCL")), -1);
 }
 
 // Start runs the thread and the timer; pause holds the thread before its

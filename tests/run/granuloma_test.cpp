@@ -307,6 +307,70 @@ TEST(GranulomaTest, BorderDataSetFromTheCommandLine) {
     EXPECT_NE(pictures[3], pictures[2]);
 }
 
+// The runner's pictures show what the windows show: for the same state and
+// the same -g, the border of granuloma-run's picture lies on the same pixels
+// as in the desktop program's, whose view also writes the time in its top
+// band; without -g both draw the windows' own border.
+TEST(GranulomaTest, RunnerDrawsTheBorderOfTheWindows) {
+    const fs::path state = savedState("border_state", 2880);
+    // The border is drawn red over a dark tissue; nothing else is as red
+    // below the band of the time.
+    const auto border = [](const QImage& picture) {
+        std::vector<QPoint> pixels;
+        for (int y = 30; y < picture.height(); y++) {
+            for (int x = 0; x < picture.width(); x++) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 60 && c.blue() < 60) {
+                    pixels.emplace_back(x, y);
+                }
+            }
+        }
+        return pixels;
+    };
+    struct Case {
+        const char* name;
+        std::string option;
+    };
+    const std::vector<Case> cases = {{"default", ""}, {"ccl2", "-g ccl2"}, {"tnf", "-g TNF"}};
+    std::vector<std::vector<QPoint>> borders;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string args = kParams + " -l " + state.string() +
+                                 " -t 2881 --png-interval 1 " + c.option + " -o ";
+        const fs::path runnerDir = freshDir(std::string("border_runner_") + c.name);
+        const fs::path desktopDir = freshDir(std::string("border_desktop_") + c.name);
+        const Result runner = run(GR_RUNNER, args + runnerDir.string());
+        ASSERT_EQ(runner.status, 0) << runner.err;
+        const Result desktop = runDesktop(args + desktopDir.string() + " --script");
+        ASSERT_EQ(desktop.status, 0) << desktop.err;
+        const QImage fromRunner(QString::fromStdString((runnerDir / "020d00h10m.png").string()));
+        const QImage fromDesktop(QString::fromStdString((desktopDir / "020d00h10m.png").string()));
+        ASSERT_FALSE(fromRunner.isNull());
+        ASSERT_FALSE(fromDesktop.isNull());
+        borders.push_back(border(fromRunner));
+        EXPECT_GT(borders.back().size(), 200u);
+        EXPECT_EQ(borders.back(), border(fromDesktop));
+    }
+    EXPECT_EQ(borders[1], borders[0]);
+    EXPECT_NE(borders[2], borders[0]);
+
+    // The snapshot mode keeps its own border (TNF plus extracellular
+    // bacteria) and draws the one of -g when it is given.
+    std::vector<std::vector<QPoint>> snapshots;
+    for (const std::string option : {"", "-g CCL2"}) {
+        SCOPED_TRACE(option);
+        const fs::path dir = freshDir("border_snapshot");
+        const Result r =
+            runDesktop(kParams + " --snapshot " + state.string() + " " + option + " -o " + dir.string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QImage picture(QString::fromStdString((dir / "020d00h00m.png").string()));
+        ASSERT_FALSE(picture.isNull());
+        snapshots.push_back(border(picture));
+        EXPECT_GT(snapshots.back().size(), 200u);
+    }
+    EXPECT_NE(snapshots[1], snapshots[0]);
+}
+
 // A state that cannot be opened or is refused fails a scripting run at once:
 // nobody is there to answer a box. The message goes to standard error,
 // nothing is written, and the status is 1.

@@ -6,6 +6,7 @@
 
 #include "model/macrophage.h"
 #include "model/microglia.h"
+#include "vis/scalardatasetcatalog.h"
 #include "vis/scalardatasets.h"
 #include "vis/scalargrid.h"
 #include "vis/scalarnormalizer.h"
@@ -55,6 +56,27 @@ TEST_F(DatasetTest, NearestNeighbourRoundsHalfUpAndWrapsOnlyTheRoundingUp) {
         EXPECT_FLOAT_EQ(nn(c.x, c.y), c.expected) << "(" << c.x << ", " << c.y << ")";
         EXPECT_FLOAT_EQ(_tnf.getScalarNN(*_pSim, math::vector<2, float>(c.x, c.y)), c.expected);
     }
+}
+
+// The names the user picks data sets by, in the combo boxes and with -g: any
+// letter case finds one, the usage lists them quoted where they hold a space,
+// and each name makes the data set it says.
+TEST_F(DatasetTest, CatalogNamesFindTheirDataSets) {
+    EXPECT_EQ(ScalarDatasetCatalog::indexOf("ccl2"), 1);
+    EXPECT_EQ(ScalarDatasetCatalog::indexOf("cell density"), 7);
+    EXPECT_EQ(ScalarDatasetCatalog::indexOf("CCL"), -1);
+    EXPECT_EQ(ScalarDatasetCatalog::listing(),
+              "TNF\nCCL2\nCCL5\nCXCL9\n\"Ext. Mtb\"\n\"Int. Mtb\"\n\"TNF extMtb\"\n\"Cell "
+              "Density\"\n");
+    for (const char* name : ScalarDatasetCatalog::kNames) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::unique_ptr<ScalarDataset>(ScalarDatasetCatalog::create(name)), nullptr);
+    }
+    EXPECT_EQ(std::unique_ptr<ScalarDataset>(ScalarDatasetCatalog::create("grad TNF")), nullptr);
+    const std::unique_ptr<ScalarDataset> tnf(ScalarDatasetCatalog::create("TNF"));
+    EXPECT_FLOAT_EQ(tnf->getScalar(*_pSim, 3, 4), 304.0f);
+    const std::unique_ptr<ScalarDataset> ccl2(ScalarDatasetCatalog::create("CCL2"));
+    EXPECT_FLOAT_EQ(ccl2->getScalar(*_pSim, 3, 4), 0.0f);
 }
 
 TEST_F(DatasetTest, BilinearMixesTheFourCompartmentsAndWrapsThePointFirst) {
