@@ -203,10 +203,12 @@ QVector3D GLWidget::mapWindowCoordinatesToModelCoordinates(int x, int y) {
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(_modelView);
     // The centre of the pixel under the cursor, in the frame's device pixels
-    // (rows counted from the bottom).
+    // (rows counted from the bottom). The viewport may fill only a square in
+    // the middle of the frame; the bars around it hold no tissue.
     const qreal ratio = devicePixelRatioF();
-    const int px = std::clamp(int(x * ratio), 0, _viewport[2] - 1);
-    const int py = std::clamp(_viewport[3] - 1 - int(y * ratio), 0, _viewport[3] - 1);
+    const int frameWidth = int(width() * ratio), frameHeight = int(height() * ratio);
+    const int px = std::clamp(int(x * ratio), 0, frameWidth - 1);
+    const int py = std::clamp(frameHeight - 1 - int(y * ratio), 0, frameHeight - 1);
     float depth = 1.0f;
     glReadPixels(px, py, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     // Nothing was drawn there: the far plane is no point of the tissue.

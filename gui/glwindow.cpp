@@ -119,6 +119,10 @@ void GLWindow::toggleFullScreen() {
     }
 }
 
+void GLWindow::toggleColorBar() {
+    setLegendVisible(!_ui.colorMapWidget->isVisibleTo(this));
+}
+
 void GLWindow::selectCell(int row, int col) {
     if (row == _selRow && col == _selCol) {
         _selRow = _selCol = -1;

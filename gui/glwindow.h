@@ -49,7 +49,10 @@ public slots:
     void setColorMap(ColorMap* pColorMap);
     void updateWindow();
     void updateColorMapLabels(float min, float max);
+    // Full screen shows only the view; toggleColorBar brings the color bar
+    // and its labels back there (and hides them in a normal window).
     void toggleFullScreen();
+    void toggleColorBar();
     void updateSelectedCellStats();
     void selectCell(int row, int col);
     void moveSelectionLeft();

@@ -687,6 +687,7 @@ void MainWindow::initShortcuts() {
     add("up", [this] { _pGLWindow->moveSelectionUp(); });
     add("down", [this] { _pGLWindow->moveSelectionDown(); });
     add("F11", [this] { _pGLWindow->toggleFullScreen(); });
+    add("c", [this] { _pGLWindow->toggleColorBar(); });
     add("Ctrl+p", [this] { showParams(); });
     add("Ctrl+l", [this] { loadState(); });
     add("Ctrl+s", [this] { saveState(); });

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 
 void ViewCamera::initializeState() {
@@ -27,8 +28,12 @@ void ViewCamera::beginFrame() {
     glEnable(GL_LINE_SMOOTH);
 }
 
+// The largest square centred in the window: with the projection's aspect 1
+// the compartments stay square whatever the window's shape, between dark
+// bars (the frame is cleared whole).
 void ViewCamera::applyViewport(int width, int height) const {
-    glViewport(0, 0, width, height);
+    const int side = std::min(width, height);
+    glViewport((width - side) / 2, (height - side) / 2, side, side);
 }
 
 void ViewCamera::applyProjection() const {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The camera of the view: a perspective of 60 degrees with aspect 1 looking
-// at the grid from a distance, azimuth and elevation around a panned target;
-// the grid of 100 x 100 compartments is centred on the target. It starts in
+// The camera of the view: a perspective of 60 degrees with aspect 1, in the
+// largest square of the window, looking at the grid from a distance, azimuth
+// and elevation around a panned target; the grid of 100 x 100 compartments is
+// centred on the target. It starts in
 // the 2-D view from above (the eye at (0, 0, 88), the whole grid in view).
 // The view window and the off-screen pictures load the same matrices, so a
 // picture without a window is the picture the window shows.
@@ -15,6 +16,8 @@ public:
     // test with "less", line smoothing.
     static void beginFrame();
 
+    // A window of another shape than a square shows the square view in its
+    // middle (letterbox).
     void applyViewport(int width, int height) const;
     void applyProjection() const;
     // Leaves the model-view matrix current, with light 0 placed along the z

@@ -229,6 +229,46 @@ TEST_F(ViewTest, AgentTextsByKindAndState) {
     EXPECT_EQ(_pWindow->getAgentStr(nullptr), "");
 }
 
+// A view that is not square shows the square tissue in its middle, between
+// dark bars: the compartments keep their shape, and a click still finds the
+// compartment under the pointer.
+TEST_F(ViewTest, WideOrTallViewKeepsTheCompartmentsSquare) {
+    // Only the tissue: no red time or outcome text over it.
+    _pWindow->setPrintTime(false);
+    _pWindow->setPrintOutcome(false);
+    for (const QSize size : {QSize(600, 300), QSize(300, 600)}) {
+        SCOPED_TRACE(size.width());
+        _pWindow->resizeGLWidget(size.width(), size.height());
+        QTest::qWait(100);
+        ASSERT_EQ(_pView->size(), size);
+        const QImage image = _pWindow->grabFrameBuffer();
+        EXPECT_TRUE(hasColor(image, cell(20, 20), 0, 0.7f, 0)) << "resting macrophage";
+        EXPECT_TRUE(hasColor(image, cell(20, 24), 0.7f, 0.71f * 0.7f, 0.76f * 0.7f)) << "Tgam";
+        EXPECT_TRUE(hasColor(image, cell(30, 30), 0.67f * 0.7f, 0.67f * 0.7f, 0)) << "bacteria";
+        // The tissue spans the same number of pixels across and up: its
+        // faint grid lines light every column and row of the square only.
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); y++) {
+            for (int x = 0; x < image.width(); x++) {
+                if (qGray(image.pixel(x, y)) > 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        EXPECT_NEAR(right - left, bottom - top, 2);
+        EXPECT_GT(right - left, 280);
+        EXPECT_NEAR((left + right) / 2, size.width() / 2, 2);
+        EXPECT_NEAR((top + bottom) / 2, size.height() / 2, 2);
+        QTest::mouseClick(_pView, Qt::LeftButton, {}, cell(20, 22));
+        EXPECT_EQ(_pWindow->getSelRow(), 20);
+        EXPECT_EQ(_pWindow->getSelCol(), 22);
+        QTest::mouseClick(_pView, Qt::LeftButton, {}, cell(20, 22));
+    }
+}
+
 TEST_F(ViewTest, LegendLabelsFullScreenAndViewSize) {
     _pWindow->updateColorMapLabels(0.0f, 2.0f);
     const char* expected[] = {"2.00000", "1.50000", "1.00000", "0.50000", "0.00000"};
@@ -252,6 +292,12 @@ TEST_F(ViewTest, LegendLabelsFullScreenAndViewSize) {
     QTest::qWait(100);
     EXPECT_FALSE(_pWindow->findChild<QWidget*>("colorMapWidget")->isVisible());
     EXPECT_FALSE(_pWindow->findChild<QLabel*>("labelLegend3")->isVisible());
+    // The color bar can be brought back in full screen.
+    _pWindow->toggleColorBar();
+    QTest::qWait(100);
+    EXPECT_TRUE(_pWindow->findChild<QWidget*>("colorMapWidget")->isVisible());
+    EXPECT_TRUE(_pWindow->findChild<QLabel*>("labelLegend3")->isVisible());
+    _pWindow->toggleColorBar();
     _pWindow->toggleFullScreen();
     QTest::qWait(100);
     EXPECT_TRUE(_pWindow->findChild<QWidget*>("colorMapWidget")->isVisible());

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,14 +32,18 @@ using picture::hasColor;
 
 // Where the 2-D view draws the model point (x, y, 0) in a view of width by
 // height pixels, worked out from the camera by hand: the eye 88 above the
-// grid centre (49.5, 49.5), a vertical field of view of 60 degrees, aspect 1;
-// rows of pixels counted from the top.
+// grid centre (49.5, 49.5), a vertical field of view of 60 degrees, aspect 1,
+// in the largest square centred in the view; rows of pixels counted from the
+// top.
 inline QPoint viewPixel(double x, double y, int width, int height) {
     const double halfSpan = 88.0 * std::tan(30.0 * M_PI / 180.0);
     const double ndcX = (x - 49.5) / halfSpan;
     const double ndcY = (y - 49.5) / halfSpan;
-    return QPoint(int(std::floor((ndcX + 1) / 2 * width)),
-                  int(std::floor((1 - ndcY) / 2 * height)));
+    const int side = std::min(width, height);
+    const int left = (width - side) / 2;
+    const int top = height - (height - side) / 2 - side;
+    return QPoint(left + int(std::floor((ndcX + 1) / 2 * side)),
+                  top + int(std::floor((1 - ndcY) / 2 * side)));
 }
 
 // The centre of compartment (row, col): cells of 0.99 from the origin.
