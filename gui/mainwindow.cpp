@@ -76,8 +76,11 @@ const QString MainWindow::_OUTCOME_METHOD_2 = "Method 2";
 
 namespace {
 
-// The window's timer; every tick that finds a new state does the work of a step.
-constexpr int kTickMs = 10;
+// The window's timer; every tick that finds a new state does the work of a
+// step. It shows the newest step at most 25 times a second while a run goes,
+// fewer when frames are dear (see timerEvent); a step due for output does not
+// wait for a tick (Simulation::copyHeld).
+constexpr int kTickMs = 40;
 // 144 steps of 10 minutes make a day.
 constexpr int kStepsPerDay = 144;
 
@@ -141,6 +144,10 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
     _ui.groupBoxIsoline->setEnabled(_ui.checkBoxDrawIsolines->isChecked());
     _ui.tabAgents->setEnabled(_ui.checkBoxDrawAgents->isChecked());
 
+    // The thread copies the tissue for the ticks that take it and for the
+    // steps due for output, not after every step.
+    _pMainInterface->_pSimulation->setCopyOnRequest(true);
+
     connect(_ui.pushButtonAnimation, &QPushButton::clicked, this, &MainWindow::toggleAnimation);
     connect(this, &MainWindow::updateGL, _pGLWindow, &GLWindow::updateWindow);
     auto* pAgents = qobject_cast<AgentsWidget*>(_pAgentsWidget);
@@ -151,6 +158,9 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
     connect(this, &MainWindow::updateSelectedCellStats, _pGLWindow,
             &GLWindow::updateSelectedCellStats);
     connect(_pMainInterface->_pSimulation, &Simulation::stopConditionMet, this, &MainWindow::stop);
+    // A copy held for its output is taken at once: the thread waits for it.
+    connect(_pMainInterface->_pSimulation, &Simulation::copyHeld, this,
+            [this] { takeVisibleCopy(); });
     if (pAgents) {
         connect(pAgents, &AgentsWidget::updateGL, _pGLWindow, &GLWindow::updateWindow);
     }
@@ -330,6 +340,7 @@ void MainWindow::switchStatus(SimStatus status) {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     auto start = [this] {
         _timerId = startTimer(kTickMs);
+        _tickInterval = kTickMs;
         _runTime.restart();
     };
     auto kill = [this] {
@@ -366,6 +377,10 @@ void MainWindow::switchStatus(SimStatus status) {
         pSimulation->lock();
         show("Visualization (paused)", continueText);
         kill();
+        // The paused window shows the step that a save would write.
+        if (pSimulation->catchUp()) {
+            showVisibleState();
+        }
     } else if (_status == SIM_RUNNING && status == SIM_STOPPED) {
         show("Visualization (stopped)", continueText);
         kill();
@@ -398,6 +413,26 @@ bool MainWindow::isTimeForAction(int period, int time) const {
 }
 
 void MainWindow::timerEvent(QTimerEvent*) {
+    QElapsedTimer cost;
+    cost.start();
+    takeVisibleCopy();
+    // The ticks keep the window's share of the time small: a frame of
+    // software GL costs tens of milliseconds that the simulation thread, on
+    // a machine of two cores, would otherwise have. The interval follows the
+    // mean cost of recent ticks (the first frame, which compiles the drawing
+    // code, counts as 200 ms at most), about six times of it, between 40 ms
+    // (25 frames a second, where drawing is cheap) and half a second.
+    const double sample = std::min(200.0, double(cost.nsecsElapsed()) / 1e6);
+    _tickCost = _tickCost < 0 ? sample : 0.8 * _tickCost + 0.2 * sample;
+    const int interval = std::clamp(int(6 * _tickCost), kTickMs, 500);
+    if (_timerId != 0 && std::abs(interval - _tickInterval) > _tickInterval / 8) {
+        killTimer(_timerId);
+        _timerId = startTimer(interval);
+        _tickInterval = interval;
+    }
+}
+
+void MainWindow::takeVisibleCopy() {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     pSimulation->lock();
     const bool modified = pSimulation->getModified();
@@ -407,12 +442,18 @@ void MainWindow::timerEvent(QTimerEvent*) {
     }
 
     pSimulation->lock();
-    _pMainInterface->updateGrids();
-    pSimulation->lock();
     const int time = pSimulation->getTime();
-    pSimulation->unlock();
+    // The derived grids feed the view and its pictures: a hidden view (the
+    // scripting mode) refreshes them only for a picture.
+    const bool pictureDue = _pSnapshot && time != _lastOutputStep &&
+                            isTimeForAction(_ui.spinBoxSnapshotPicInterval->value(), time);
+    const bool viewShown = _pGLWindow->isVisible();
+    if (viewShown || pictureDue) {
+        _pMainInterface->updateGrids();
+    }
     const GrStat stats = pSimulation->getStats();
     pSimulation->lock();
+    // Taken: the thread copies its next step for the next tick.
     pSimulation->setModified(false);
     // A thread held for its output waits with this very copy: the step and
     // the hold are set together. A copy taken just before a held step must
@@ -428,19 +469,21 @@ void MainWindow::timerEvent(QTimerEvent*) {
 
     // Both ends are read before the first box is set: setting a box writes
     // the boxes back into the normalizer.
-    if (!_pScalarNormalizer->_clamp) {
+    if (viewShown && !_pScalarNormalizer->_clamp) {
         const float min = _pScalarNormalizer->_min;
         const float max = _pScalarNormalizer->_max;
         _ui.doubleSpinBoxMin->setValue(min);
         _ui.doubleSpinBoxMax->setValue(max);
     }
-    if (_pMainInterface->_drawHeightPlot && !_pMainInterface->_heightNormalizer._clamp) {
+    if (viewShown && _pMainInterface->_drawHeightPlot &&
+        !_pMainInterface->_heightNormalizer._clamp) {
         const float min = _pMainInterface->_heightNormalizer._min;
         const float max = _pMainInterface->_heightNormalizer._max;
         _ui.doubleSpinBoxHeightMin->setValue(min);
         _ui.doubleSpinBoxHeightMax->setValue(max);
     }
-    if (_pMainInterface->_drawIsolines && !_pMainInterface->_isolinesNormalizer._clamp) {
+    if (viewShown && _pMainInterface->_drawIsolines &&
+        !_pMainInterface->_isolinesNormalizer._clamp) {
         const ScalarNormalizer& normalizer = _pMainInterface->_isolinesNormalizer;
         _ui.labelIsolinesMin->setText(
             fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMin->value() / 20.0f)));
@@ -477,7 +520,8 @@ void MainWindow::timerEvent(QTimerEvent*) {
     }
 
     // The live plots take one point per new step.
-    if (_series.append(time, stats)) {
+    // Closed or hidden plots are drawn again when they are shown.
+    if (_series.append(time, stats) && _pPlotDock->isVisible()) {
         _pPlotWidget->showSeries(_series);
     }
 
@@ -706,6 +750,11 @@ void MainWindow::initPlots() {
     // A closed dock comes back through the window's context menu (right
     // click on a page's background) or the key p.
     _pPlotDock->toggleViewAction()->setText("Show plots");
+    connect(_pPlotDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            _pPlotWidget->showSeries(_series);
+        }
+    });
     addAction(_pPlotDock->toggleViewAction());
     setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(_pPlotWidget, &PlotWidget::saveRequested, this, &MainWindow::savePlots);

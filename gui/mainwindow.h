@@ -47,6 +47,9 @@ public:
     void updateWindowStatus();
     // One tick of the main loop; the event is not read and may be null.
     void timerEvent(QTimerEvent* event) override;
+    // A tick: shows the visible copy when the thread has made a new one,
+    // writes the output due at its step and releases a thread held for it.
+    void takeVisibleCopy();
     // Loads a saved state and shows it; whether it was loaded. The path is
     // the file system's own, as the user gave it.
     bool loadState(const std::string& path);
@@ -201,6 +204,8 @@ private:
     ScalarNormalizer* _pScalarNormalizer;
     ScalarGrid* _pScalarGrid;
     int _timerId;
+    int _tickInterval = 0;
+    double _tickCost = -1.0;  // mean cost of recent ticks in ms; -1: none yet
     // The step whose files the main loop wrote last (-1: none since a load).
     int _lastOutputStep;
     // The last step that got a picture, a statistics row and a state file:

@@ -30,14 +30,18 @@ Simulation::Simulation()
 Simulation::~Simulation() = default;
 
 bool Simulation::stopCondition() const {
-    if ((_timeLimit >= 0 && _time >= _timeLimit) || _time >= Params::_MAX_TIME) {
+    return stopConditionAt(_time, _stats);
+}
+
+bool Simulation::stopConditionAt(int time, const GrStat& stats) const {
+    if ((_timeLimit >= 0 && time >= _timeLimit) || time >= Params::_MAX_TIME) {
         return true;
     }
     if (!_mtbClearance) {
         return false;
     }
-    return _stats.getTotExtMtb() == 0 && _stats.getTotIntMtb() == 0 &&
-           _stats.getTotTNF() < kClearedTnf;
+    return stats.getTotExtMtb() == 0 && stats.getTotIntMtb() == 0 &&
+           stats.getTotTNF() < kClearedTnf;
 }
 
 void Simulation::update() {
@@ -135,11 +139,15 @@ void Simulation::run() {
     while (!stopNow) {
         stopNow = step();
         // The delay is a run setting: read it under the lock, then sleep with
-        // no lock held, so that the windows get their turn even with 0.
+        // no lock held. Without a delay there is no sleep: the lock is free
+        // for the windows while the next step is computed, and a sleep of 0
+        // still costs a trip through the scheduler every step.
         _mutex.lock();
         const int delay = _delay;
         _mutex.unlock();
-        msleep(delay);
+        if (delay > 0) {
+            msleep(delay);
+        }
         // Also after the last step: its output is written before the end.
         if (waitUntilTaken()) {
             stopNow = true;
@@ -156,13 +164,33 @@ bool Simulation::step() {
 
     QMutexLocker locker(&_mutex);
     _fault = std::move(fault);
-    update();
+    // Only this thread changes the working model while _mutex is held: the
+    // others take _mutex before _modelMutex.
+    const int time = _sim.getTime();
+    bool held = false;
     for (int period : _holdPeriods) {
-        if (period > 0 && _time % period == 0) {
-            _awaitingRelease = true;
-        }
+        held = held || (period > 0 && time % period == 0);
     }
-    return _stopFlag || !_fault.empty() || stopCondition();
+    const bool stopNow = _stopFlag || !_fault.empty() || stopConditionAt(time, _sim.getStats());
+    if (!_copyOnRequest || !_modified || held || stopNow) {
+        update();
+    }
+    if (held) {
+        _awaitingRelease = true;
+        // The windows take a held copy at once rather than at their next tick.
+        emit copyHeld();
+    }
+    return stopNow;
+}
+
+bool Simulation::catchUp() {
+    QMutexLocker lockerVisible(&_mutex);
+    QMutexLocker lockerModel(&_modelMutex);
+    if (_time == _sim.getTime()) {
+        return false;
+    }
+    update();
+    return true;
 }
 
 // The totals of a step sum every compartment and every phagocyte, so a NaN

@@ -12,8 +12,9 @@
 #include "model/grstat.h"
 
 // The simulation thread. It owns the working model and advances it step by
-// step; after every step it copies what the windows show into a visible copy
-// under _mutex and marks it modified. The run ends by itself on the time
+// step; after a step it copies what the windows show into a visible copy
+// under _mutex and marks it modified: after every step, or, with
+// setCopyOnRequest, only after the steps that someone waits for (see there). The run ends by itself on the time
 // limit or on clearance, runs the final outcome test and emits
 // stopConditionMet(); a step that leaves a field or a bacterial total
 // non-finite ends it too (getFault() says why).
@@ -71,6 +72,17 @@ public:
     void setHoldPeriods(const std::vector<int>& periods) { _holdPeriods = periods; }
     // The windows have taken the visible copy (and written its output).
     void releaseCopy() { _awaitingRelease = false; }
+    // Copying the whole tissue after every step costs the run a good part of
+    // its speed while a window shows at most a few dozen steps a second. With
+    // this on, the thread copies a step only when the last copy has been
+    // taken (setModified(false)), when the step is due for output
+    // (setHoldPeriods) and when it ends the run; the working model runs ahead
+    // in between. Off by default: every step is copied.
+    void setCopyOnRequest(bool onRequest) { _copyOnRequest = onRequest; }
+    // Brings the visible copy up to the working model when it lags behind,
+    // for a window that holds lock() (a pause) and must show the step that a
+    // save would write. Returns whether it copied.
+    bool catchUp();
     bool isAwaitingRelease() const { return _awaitingRelease; }
 
     void stop();
@@ -94,11 +106,15 @@ public:
 
 signals:
     void stopConditionMet();
+    // A copy due for output waits to be taken (see setHoldPeriods).
+    void copyHeld();
 
 protected:
     void run() override;
 
 private:
+    // Whether a run at that time with those statistics is over.
+    bool stopConditionAt(int time, const GrStat& stats) const;
     // Points the compartments of the visible grid at the visible agents.
     void rebindAgents();
     static std::string findFault(const GrSimulation& sim);
@@ -122,5 +138,6 @@ private:
     std::vector<int> _holdPeriods;
     bool _awaitingRelease = false;
     bool _copiesTissue = true;
+    bool _copyOnRequest = false;
     std::string _fault;
 };

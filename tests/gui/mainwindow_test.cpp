@@ -62,7 +62,9 @@ TEST_F(MainWindowTest, StartPauseContinue) {
     const int pausedAt = shownTime();
     QTest::qWait(300);
     EXPECT_EQ(shownTime(), pausedAt);
-    EXPECT_LE(modelTime(), pausedAt + 1) << "the thread went on during the pause";
+    // The paused window shows the step that the model holds (and a save
+    // would write), or the one before when the thread had begun a step.
+    EXPECT_LE(modelTime(), pausedAt + 1) << "the view lags behind the model or the thread went on";
     EXPECT_TRUE(sim().isRunning());
 
     ui().pushButtonAnimation->click();

@@ -235,6 +235,45 @@ TEST_F(SimulationTest, WithoutTheTissueCopyTimeAndStatisticsStillFollow) {
     EXPECT_EQ(gridText(sim.getGrid()), initialGrid);
 }
 
+// Copying on request: a step is copied when the last copy has been taken,
+// when it is due for output and when it ends the run; otherwise the visible
+// copy stays as it was. catchUp brings a lagging copy up to the model.
+TEST_F(SimulationTest, CopyOnRequestCopiesTakenHeldAndFinalStepsOnly) {
+    Simulation sim;
+    configure(sim.getSimulation());
+    sim.setCopyOnRequest(true);
+    sim.setHoldPeriods({4});
+    sim.setTimeLimit(7);
+    sim.setMtbClearance(false);
+    const auto shows = [&sim](int time) {
+        Paused paused(sim);
+        sim.lockModel();
+        const bool same = gridText(sim.getGrid()) == gridText(sim.getSimulation().getGrid());
+        sim.unlockModel();
+        return sim.getTime() == time && (same || time != sim.getSimulation().getTime());
+    };
+    // The initial copy is not taken yet: steps 1 and 2 are not copied.
+    EXPECT_FALSE(sim.step());
+    EXPECT_FALSE(sim.step());
+    EXPECT_TRUE(shows(0));
+    sim.setModified(false);
+    EXPECT_FALSE(sim.step());
+    EXPECT_TRUE(shows(3)) << "the step after a taken copy";
+    EXPECT_FALSE(sim.step());
+    EXPECT_TRUE(shows(4)) << "a step due for output";
+    EXPECT_TRUE(sim.isAwaitingRelease());
+    sim.releaseCopy();
+    EXPECT_FALSE(sim.step());
+    EXPECT_TRUE(shows(4));
+    EXPECT_TRUE(sim.catchUp());
+    EXPECT_TRUE(shows(5)) << "caught up";
+    EXPECT_FALSE(sim.catchUp());
+    EXPECT_FALSE(sim.step());
+    EXPECT_TRUE(shows(5));
+    EXPECT_TRUE(sim.step());
+    EXPECT_TRUE(shows(7)) << "the last step";
+}
+
 // Every run here starts from a state saved at step 3 whose outcome test has
 // samples; the time limit decides how many steps follow. The end always runs
 // the final test, shows its verdict and announces itself once.
