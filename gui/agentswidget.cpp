@@ -1,12 +1,36 @@
 #include "gui/agentswidget.h"
 
+#include <QIcon>
+#include <algorithm>
+#include <cmath>
+#include <QPainter>
+#include <QPixmap>
 #include <utility>
 
 #include "vis/agentsvisualization.h"
 
+namespace {
+
+// The relative luminance of a color (WCAG 2).
+double luminance(const QColor& color) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
 AgentsWidget::AgentsWidget(AgentsVisualization* pAgentsVisualization, QWidget* pParent)
     : QWidget(pParent), _pAgentsVisualization(pAgentsVisualization) {
     _ui.setupUi(this);
+    showLightColorsAsSwatches();
     for (QCheckBox* pCheckBox : findChildren<QCheckBox*>()) {
         connect(pCheckBox, &QCheckBox::toggled, this, &AgentsWidget::updateAgentsSettings);
     }
@@ -14,6 +38,28 @@ AgentsWidget::AgentsWidget(AgentsVisualization* pAgentsVisualization, QWidget* p
             &AgentsWidget::updateAgentsSettings);
     connect(_ui.doubleSpinBoxAgentsGridHeight, &QDoubleSpinBox::valueChanged, this,
             &AgentsWidget::updateAgentsSettings);
+}
+
+void AgentsWidget::showLightColorsAsSwatches() {
+    const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
+    for (QCheckBox* pBox : findChildren<QCheckBox*>()) {
+        QPalette boxPalette = pBox->palette();
+        const QColor color = boxPalette.color(QPalette::Active, QPalette::WindowText);
+        if (color == text || contrast(color, boxPalette.color(QPalette::Window)) >= 3.0) {
+            continue;
+        }
+        QPixmap swatch(12, 12);
+        swatch.fill(color);
+        QPainter painter(&swatch);
+        painter.setPen(QColor(60, 60, 60));
+        painter.drawRect(0, 0, 11, 11);
+        painter.end();
+        pBox->setIcon(QIcon(swatch));
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            boxPalette.setColor(group, QPalette::WindowText, text);
+        }
+        pBox->setPalette(boxPalette);
+    }
 }
 
 void AgentsWidget::updateAgentsSettings() {

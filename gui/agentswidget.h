@@ -27,6 +27,11 @@ public slots:
     void setAgentSelection(int row, int col);
 
 private:
+    // An agent's color too light to be read as text on the panel (a contrast
+    // below 3 to 1, as Tgam's pale pink) becomes a swatch beside a label in
+    // the panel's own text color.
+    void showLightColorsAsSwatches();
+
     Ui_AgentsWidgetClass _ui;
     AgentsVisualization* _pAgentsVisualization;
 };

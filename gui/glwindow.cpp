@@ -232,7 +232,8 @@ void GLWindow::updateSelectedCellStats() {
         line1 += QString(" (") + (proliferation ? "P" : "") +
                  (reactivation ? (proliferation ? " R" : "R") : "") + ")";
     }
-    const QString line2 = QString("(%1, %2, %3, %4)")
+    // The four chemokine readings, named after the numbers.
+    const QString line2 = QString("(%1, %2, %3, %4) = (TNF, CCL2, CCL5, CXCL9)")
                               .arg(item._tnf, 0, 'f', 2)
                               .arg(item._ccl2, 0, 'f', 2)
                               .arg(item._ccl5, 0, 'f', 2)

@@ -64,26 +64,27 @@ TEST_F(AgentsPanelTest, StartsAsItsTableSays) {
         const char* name;
         const char* caption;
         QColor color;  // invalid: the default text color
+        bool swatch;   // too light to read: a swatch of the color beside the label
     };
     const Row rows[] = {
-        {"checkBoxAgentDrawGrid", "Draw grid", {}},
-        {"checkBoxDrawAgentSourcesMac", "Mac", {}},
-        {"checkBoxDrawAgentSourcesTreg", "Treg", {}},
-        {"checkBoxDrawAgentMr", "Mr", QColor(0, 255, 0)},
-        {"checkBoxDrawAgentMi", "Mi", QColor(255, 170, 0)},
-        {"checkBoxDrawAgentMa", "Ma", QColor(0, 0, 255)},
-        {"checkBoxDrawAgentMci", "Mci", QColor(255, 0, 0)},
-        {"checkBoxDrawAgentTgam", "Tgam", QColor(255, 181, 193)},
-        {"checkBoxDrawAgentTcyt", "Tcyt", QColor(127, 0, 127)},
-        {"checkBoxDrawAgentTreg", "Treg", QColor(0, 255, 255)},
-        {"checkBoxDrawAgentMgRamified", "Ramified", QColor(0, 85, 0)},
-        {"checkBoxDrawAgentMgResting", "Resting", QColor(0, 170, 0)},
-        {"checkBoxDrawAgentMgInfected", "Infected", QColor(255, 85, 0)},
-        {"checkBoxDrawAgentMgCInfected", "Chron. Infected", QColor(170, 0, 0)},
-        {"checkBoxDrawAgentMgActivated", "Activated", QColor(0, 0, 127)},
-        {"checkBoxDrawAgentCaseation", "Caseation", {}},
-        {"checkBoxDrawAgentExtMtb", "Be", QColor(170, 170, 0)},
-        {"checkBoxDrawAgentMeninges", "Meninges", {}},
+        {"checkBoxAgentDrawGrid", "Draw grid", {}, false},
+        {"checkBoxDrawAgentSourcesMac", "Mac", {}, false},
+        {"checkBoxDrawAgentSourcesTreg", "Treg", {}, false},
+        {"checkBoxDrawAgentMr", "Mr", QColor(0, 255, 0), true},
+        {"checkBoxDrawAgentMi", "Mi", QColor(255, 170, 0), true},
+        {"checkBoxDrawAgentMa", "Ma", QColor(0, 0, 255), false},
+        {"checkBoxDrawAgentMci", "Mci", QColor(255, 0, 0), false},
+        {"checkBoxDrawAgentTgam", "Tgam", QColor(255, 181, 193), true},
+        {"checkBoxDrawAgentTcyt", "Tcyt", QColor(127, 0, 127), false},
+        {"checkBoxDrawAgentTreg", "Treg", QColor(0, 255, 255), true},
+        {"checkBoxDrawAgentMgRamified", "Ramified", QColor(0, 85, 0), false},
+        {"checkBoxDrawAgentMgResting", "Resting", QColor(0, 170, 0), true},
+        {"checkBoxDrawAgentMgInfected", "Infected", QColor(255, 85, 0), true},
+        {"checkBoxDrawAgentMgCInfected", "Chron. Infected", QColor(170, 0, 0), false},
+        {"checkBoxDrawAgentMgActivated", "Activated", QColor(0, 0, 127), false},
+        {"checkBoxDrawAgentCaseation", "Caseation", {}, false},
+        {"checkBoxDrawAgentExtMtb", "Be", QColor(170, 170, 0), true},
+        {"checkBoxDrawAgentMeninges", "Meninges", {}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -91,7 +92,15 @@ TEST_F(AgentsPanelTest, StartsAsItsTableSays) {
         ASSERT_NE(pBox, nullptr);
         EXPECT_EQ(pBox->text(), row.caption);
         EXPECT_TRUE(pBox->isChecked());
-        if (row.color.isValid()) {
+        if (row.swatch) {
+            const QImage icon = pBox->icon().pixmap(12, 12).toImage();
+            EXPECT_EQ(icon.pixelColor(6, 6), row.color);
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                EXPECT_EQ(pBox->palette().color(group, QPalette::WindowText),
+                          _pPanel->palette().color(group, QPalette::WindowText));
+            }
+        } else if (row.color.isValid()) {
+            EXPECT_TRUE(pBox->icon().isNull());
             for (auto group : {QPalette::Active, QPalette::Inactive}) {
                 EXPECT_EQ(pBox->palette().color(group, QPalette::WindowText), row.color);
             }

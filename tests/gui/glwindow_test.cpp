@@ -157,7 +157,7 @@ TEST_F(ViewTest, OverlayShowsTimesOutcomesAndTheSelectedCompartment) {
     const std::vector<std::string> shown = texts();
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0], "pos = (24,20), killings = 0, Be = 0.00");
-    EXPECT_EQ(shown[1], "(0.00, 0.00, 0.00, 0.00)");
+    EXPECT_EQ(shown[1], "(0.00, 0.00, 0.00, 0.00) = (TNF, CCL2, CCL5, CXCL9)");
     EXPECT_TRUE(std::regex_match(
         shown[2], std::regex(R"(Mr, NFkB, stat1, Bi = 2\.50, death = \d{3}d\d{2}h\d{2}m)")))
         << shown[2];
