@@ -281,6 +281,10 @@ TEST(GranulomaTest, TimeLimitEqualToTheBoxStillEndsTheRun) {
     EXPECT_EQ(rows[1].substr(0, 2), "0,");
 }
 
+// The rows at the top of the view's pictures that its texts (the running
+// time, the outcomes) may cover.
+constexpr int kTextBand = 50;
+
 // The border drawn in the pictures follows the data set given on the
 // command line: the window's own (CCL2) draws what no option draws, and
 // other data sets draw other borders.
@@ -298,8 +302,11 @@ TEST(GranulomaTest, BorderDataSetFromTheCommandLine) {
         const Result r = runDesktop(kParams + " --script -s 3 -t 100 --png-interval 100 " +
                                     c.option + " -o " + dir.string());
         ASSERT_EQ(r.status, 0) << r.err;
-        pictures.emplace_back(QString::fromStdString((dir / "000d16h40m.png").string()));
-        ASSERT_FALSE(pictures.back().isNull());
+        const QImage picture(QString::fromStdString((dir / "000d16h40m.png").string()));
+        ASSERT_FALSE(picture.isNull());
+        // The top band holds the running time, which differs from run to
+        // run; the tissue lies below it.
+        pictures.push_back(picture.copy(0, kTextBand, picture.width(), picture.height() - kTextBand));
     }
     EXPECT_EQ(pictures[1], pictures[0]);
     EXPECT_NE(pictures[2], pictures[0]);
@@ -317,7 +324,7 @@ TEST(GranulomaTest, RunnerDrawsTheBorderOfTheWindows) {
     // below the band of the time.
     const auto border = [](const QImage& picture) {
         std::vector<QPoint> pixels;
-        for (int y = 30; y < picture.height(); y++) {
+        for (int y = kTextBand; y < picture.height(); y++) {
             for (int x = 0; x < picture.width(); x++) {
                 const QColor c = picture.pixelColor(x, y);
                 if (c.red() > 150 && c.green() < 60 && c.blue() < 60) {
