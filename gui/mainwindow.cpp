@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -329,9 +331,18 @@ void MainWindow::updateTimeBox(int days) {
 }
 
 void MainWindow::showParams() {
-    if (_pParamWindow) {
-        _pParamWindow->show();
+    if (!_pParamWindow) {
+        return;
     }
+    // Opened the first time at a size that shows the names, values, units
+    // and most of the descriptions, within the screen.
+    if (!_paramWindowSized && _pParamWindow->screen()) {
+        const QRect available = _pParamWindow->screen()->availableGeometry();
+        _pParamWindow->resize(std::min(1000, available.width() - 40),
+                              std::min(680, available.height() - 60));
+        _paramWindowSized = true;
+    }
+    _pParamWindow->show();
 }
 
 // ---- Run control -------------------------------------------------------------
@@ -762,6 +773,11 @@ void MainWindow::initPlots() {
     // width they need, so that no label or box of theirs is cut off. A tool
     // box shows each page in a scroll area, whose own hint does not grow
     // with the page.
+    // A combo box is as wide as its longest entry ("Swap Recursive eq").
+    for (QComboBox* pBox : centralWidget()->findChildren<QComboBox*>()) {
+        pBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        pBox->setMinimumWidth(pBox->sizeHint().width());
+    }
     int pageWidth = 0;
     for (const QScrollArea* pArea : centralWidget()->findChildren<QScrollArea*>()) {
         if (pArea->widget()) {
@@ -775,6 +791,25 @@ void MainWindow::initPlots() {
                                  : QMargins();
     centralWidget()->setMinimumWidth(std::max(centralWidget()->sizeHint().width(),
                                               pageWidth + margins.left() + margins.right()));
+}
+
+void MainWindow::fitToScreen() {
+    const QScreen* pScreen = screen();
+    if (!pScreen) {
+        return;
+    }
+    // The settings with the plots beside them, as tall as the screen allows:
+    // on a 1366 x 768 screen a page shows most of its rows. The view window
+    // keeps its size and goes to the right of this one.
+    const QRect available = pScreen->availableGeometry();
+    const int frame = 40;  // room for a window manager's title bar
+    const int height = std::max(minimumSizeHint().height(), available.height() - frame);
+    const int width = std::min(std::max(sizeHint().width(), 760), available.width() / 2 + 120);
+    resize(width, height);
+    move(available.topLeft());
+    const QSize view = _pGLWindow->frameGeometry().size();
+    _pGLWindow->move(std::min(available.left() + width + 10, available.right() - view.width()),
+                     available.top());
 }
 
 QString MainWindow::pngFileName(const QString& chosen) {

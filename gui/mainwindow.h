@@ -50,6 +50,9 @@ public:
     // A tick: shows the visible copy when the thread has made a new one,
     // writes the output due at its step and releases a thread held for it.
     void takeVisibleCopy();
+    // Sizes the window for its screen (tall enough for the settings pages,
+    // with the plots) and places the view window beside it.
+    void fitToScreen();
     // Loads a saved state and shows it; whether it was loaded. The path is
     // the file system's own, as the user gave it.
     bool loadState(const std::string& path);
@@ -205,7 +208,8 @@ private:
     ScalarGrid* _pScalarGrid;
     int _timerId;
     int _tickInterval = 0;
-    double _tickCost = -1.0;  // mean cost of recent ticks in ms; -1: none yet
+    double _tickCost = -1.0;
+    bool _paramWindowSized = false;  // mean cost of recent ticks in ms; -1: none yet
     // The step whose files the main loop wrote last (-1: none since a load).
     int _lastOutputStep;
     // The last step that got a picture, a statistics row and a state file:

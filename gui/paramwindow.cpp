@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -30,6 +31,13 @@ void ParamWindow::update() {
     auto* pRootItem = new QTreeWidgetItem();
     _ui.treeWidget->insertTopLevelItem(0, pRootItem);
     processItem(pRootItem, _pParamItfc->getRoot());
+    // Names, values and units are shown whole ("1.1e-05", not "1.1e-...").
+    const int widths[] = {200, 50, 100};
+    for (int column = 0; column < 3; column++) {
+        _ui.treeWidget->resizeColumnToContents(column);
+        _ui.treeWidget->setColumnWidth(
+            column, std::max(widths[column], _ui.treeWidget->columnWidth(column) + 8));
+    }
 }
 
 void ParamWindow::processItem(QTreeWidgetItem* pTreeItem, const ParamNodeItem* pNode) {

@@ -206,6 +206,7 @@ int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainIn
             status = 1;
         }
     } else {
+        mainWindow.fitToScreen();
         mainWindow.show();
         glWindow.show();
         status = app.exec();

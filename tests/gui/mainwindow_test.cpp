@@ -4,11 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QKeySequence>
 #include <QSignalSpy>
 #include <QTimer>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +42,32 @@ TEST_F(MainWindowTest, StartsStoppedWithTheFormOfTheWindow) {
 
 // Start runs the thread and the timer; pause holds the thread before its
 // next copy; continue lets it go on; the titles and the button say which.
+// On a screen of 1366 x 768 the windows open readable: the main window as
+// tall as the screen allows and inside it, the view window beside it, every
+// combo box as wide as its longest entry.
+TEST_F(MainWindowTest, WindowsFitTheScreenAndShowTheirEntries) {
+    _pWindow->fitToScreen();
+    QTest::qWait(100);
+    const QRect available = _pWindow->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(_pWindow->geometry())) << available.width() << "x"
+                                                          << available.height();
+    EXPECT_GE(_pWindow->height(), std::min(available.height() - 40, 700));
+    if (available.width() >= _pWindow->width() + _pGLWindow->width()) {
+        EXPECT_GE(_pGLWindow->x(), _pWindow->x() + _pWindow->width());
+    }
+    ui().toolBox->setCurrentIndex(1);
+    QTest::qWait(100);
+    for (QComboBox* pBox : _pWindow->findChildren<QComboBox*>()) {
+        SCOPED_TRACE(pBox->objectName().toStdString());
+        for (int i = 0; i < pBox->count(); i++) {
+            EXPECT_GE(pBox->minimumWidth(),
+                      pBox->fontMetrics().horizontalAdvance(pBox->itemText(i)));
+        }
+    }
+    EXPECT_GE(ui().comboBoxDiffusion->width(),
+              ui().comboBoxDiffusion->fontMetrics().horizontalAdvance("Swap Recursive eq"));
+}
+
 TEST_F(MainWindowTest, StartPauseContinue) {
     limitRun(-1);
     ui().checkBoxStopDays->setChecked(false);

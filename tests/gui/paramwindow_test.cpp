@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
@@ -73,9 +76,29 @@ TEST_F(ParamWindowTest, TreeShowsTheLoadedParameters) {
     for (int c = 0; c < 4; c++) {
         EXPECT_EQ(_pTree->headerItem()->text(c), headers[c]);
     }
-    EXPECT_EQ(_pTree->columnWidth(0), 200);
-    EXPECT_EQ(_pTree->columnWidth(1), 50);
-    EXPECT_EQ(_pTree->columnWidth(2), 100);
+    // Names, values and units show whole: each column at least its initial
+    // width (200, 50, 100) and as wide as its widest entry.
+    const auto columnsShowTheirEntries = [this] {
+        const int initial[] = {200, 50, 100};
+        int widest[3] = {0, 0, 0};
+        for (QTreeWidgetItemIterator it(_pTree); *it; ++it) {
+            int depth = 0;
+            for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) {
+                depth++;
+            }
+            for (int c = 0; c < 3; c++) {
+                const int indent = c == 0 ? (depth + 1) * _pTree->indentation() : 0;
+                widest[c] = std::max(
+                    widest[c], indent + _pTree->fontMetrics().horizontalAdvance((*it)->text(c)));
+            }
+        }
+        for (int c = 0; c < 3; c++) {
+            SCOPED_TRACE(c);
+            EXPECT_GE(_pTree->columnWidth(c), initial[c]);
+            EXPECT_GE(_pTree->columnWidth(c), widest[c]);
+        }
+    };
+    columnsShowTheirEntries();
 
     // Values the fixture gives, and three whose formatting matters.
     TempFile file(completeWith({{R"(kInt1="0.0004")", R"(kInt1="0.001")"},
@@ -88,6 +111,7 @@ TEST_F(ParamWindowTest, TreeShowsTheLoadedParameters) {
     EXPECT_TRUE(dialogs.unexpected().empty());
 
     ASSERT_EQ(_pTree->topLevelItemCount(), 1);
+    columnsShowTheirEntries();
     struct Row {
         std::vector<QString> path;
         QString value;
