@@ -32,10 +32,10 @@
 #include "model/grstat.h"
 #include "model/rand.h"
 #include "run/simulation.h"
-#include "vis/scalardatasetcatalog.h"
 #include "run/snapshot.h"
 #include "vis/colormap.h"
 #include "vis/maininterface.h"
+#include "vis/scalardatasetcatalog.h"
 
 MainWindow* MainWindow::_pMainWindow = nullptr;
 
@@ -426,7 +426,11 @@ bool MainWindow::isTimeForAction(int period, int time) const {
 void MainWindow::timerEvent(QTimerEvent*) {
     QElapsedTimer cost;
     cost.start();
-    takeVisibleCopy();
+    // A tick that found no new step drew nothing: it says nothing of a
+    // frame's cost.
+    if (!takeVisibleCopy()) {
+        return;
+    }
     // The ticks keep the window's share of the time small: a frame of
     // software GL costs tens of milliseconds that the simulation thread, on
     // a machine of two cores, would otherwise have. The interval follows the
@@ -443,13 +447,13 @@ void MainWindow::timerEvent(QTimerEvent*) {
     }
 }
 
-void MainWindow::takeVisibleCopy() {
+bool MainWindow::takeVisibleCopy() {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     pSimulation->lock();
     const bool modified = pSimulation->getModified();
     pSimulation->unlock();
     if (!modified) {
-        return;
+        return false;
     }
 
     pSimulation->lock();
@@ -542,6 +546,7 @@ void MainWindow::takeVisibleCopy() {
         pSimulation->releaseCopy();
         pSimulation->unlock();
     }
+    return true;
 }
 
 void MainWindow::updateWindowStatus() {

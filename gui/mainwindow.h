@@ -49,7 +49,8 @@ public:
     void timerEvent(QTimerEvent* event) override;
     // A tick: shows the visible copy when the thread has made a new one,
     // writes the output due at its step and releases a thread held for it.
-    void takeVisibleCopy();
+    // Returns whether there was a new copy.
+    bool takeVisibleCopy();
     // Sizes the window for its screen (tall enough for the settings pages,
     // with the plots) and places the view window beside it.
     void fitToScreen();
