@@ -245,6 +245,10 @@ void MainWindow::initGlyphsPage() {
     _ui.comboBoxGlyphVectorDataset->addItems({_DATASET_TNF_GRADIENT, _DATASET_CCL2_GRADIENT,
                                               _DATASET_CCL5_GRADIENT, _DATASET_CXCL9_GRADIENT});
     _ui.comboBoxGlyphType->addItems({_GLYPH_HEDGEHOG, _GLYPH_CONE, _GLYPH_ARROW, _GLYPH_TEXTURE});
+    // The drawing starts at its own scaling of 1, at which the gradients of a
+    // growing lesion (a tenth of a compartment on average) draw as dots: the
+    // box's default makes the mean glyph about a compartment long.
+    _pMainInterface->_glyphVisualization._scaling = _ui.spinBoxGlyphScaling->value();
     connect(_ui.spinBoxGlyphScaling, &QSpinBox::valueChanged, this, &MainWindow::setGlyphScaling);
     connect(_ui.comboBoxGlyphVectorDataset, &QComboBox::currentTextChanged, this,
             &MainWindow::setGlyphVectorDataset);

@@ -21,6 +21,22 @@ namespace {
 constexpr int kEmptyRow = 12;
 constexpr int kEmptyCol = 15;
 
+// The fixture file's tissue after one day of seed 5, saved into dir: a small
+// lesion with a ring of TNF round it.
+std::string saveDayOne(const QTemporaryDir& dir) {
+    g_Rand.setSeed(5);
+    GrSimulation model;
+    model.setDiffusionMethod(DIFF_FTCS_SWAP);
+    model.init();
+    while (model.getTime() < 144) {
+        model.solve();
+    }
+    const std::string state = dir.filePath("day1.state").toStdString();
+    std::ofstream out(state);
+    model.serialize(out);
+    return state;
+}
+
 }  // namespace
 
 // The height plot is drawn alone with the agents and the border: checking it
@@ -303,20 +319,8 @@ TEST_F(MainWindowTest, BorderFollowsItsDataSetBetweenSteps) {
     ui().comboBoxGranulomaDataset->setCurrentText("CCL2");
     // The state of day 1, loaded: the window takes no step. (A run there
     // would take long on a loaded machine: the view draws between steps.)
-    g_Rand.setSeed(5);
-    GrSimulation model;
-    model.setDiffusionMethod(DIFF_FTCS_SWAP);
-    model.init();
-    while (model.getTime() < 144) {
-        model.solve();
-    }
     QTemporaryDir dir;
-    const std::string state = dir.filePath("day1.state").toStdString();
-    {
-        std::ofstream out(state);
-        model.serialize(out);
-    }
-    ASSERT_TRUE(_pWindow->loadState(state));
+    ASSERT_TRUE(_pWindow->loadState(saveDayOne(dir)));
     ASSERT_EQ(shownTime(), 144);
 
     // Red pixels in the central square (a quarter of each side inside).
@@ -336,4 +340,32 @@ TEST_F(MainWindowTest, BorderFollowsItsDataSetBetweenSteps) {
     EXPECT_GT(redInCentre(), 100) << "the border did not follow its data set";
     ui().comboBoxGranulomaDataset->setCurrentText("CCL2");
     EXPECT_EQ(redInCentre(), 0);
+}
+
+// Glyphs drawn at the window's default scaling are seen: on the lesion of day
+// one, the TNF gradient of most compartments is a tenth of a compartment or
+// less, which a scaling of 1 draws as dots of a pixel; the default draws them
+// as lines, several times as many pixels.
+TEST_F(MainWindowTest, GlyphsShowAtTheDefaultScaling) {
+    ui().checkBoxDrawAgents->setChecked(false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(_pWindow->loadState(saveDayOne(dir)));
+    const QImage without = _pGLWindow->grabFrameBuffer();
+    const auto glyphPixels = [&] {
+        const QImage with = _pGLWindow->grabFrameBuffer();
+        int changed = 0;
+        for (int y = 0; y < with.height(); y++) {
+            for (int x = 0; x < with.width(); x++) {
+                changed += with.pixel(x, y) != without.pixel(x, y);
+            }
+        }
+        return changed;
+    };
+    ui().checkBoxDrawGlyphs->setChecked(true);
+    EXPECT_EQ(_pMainInterface->_glyphVisualization._scaling, ui().spinBoxGlyphScaling->value());
+    const int atDefault = glyphPixels();
+    ui().spinBoxGlyphScaling->setValue(1);
+    const int atOne = glyphPixels();
+    EXPECT_GT(atDefault, 3 * atOne) << "glyph pixels at the default scaling: " << atDefault
+                                    << ", at 1: " << atOne;
 }
