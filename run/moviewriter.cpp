@@ -44,8 +44,7 @@ MovieWriter::MovieWriter(const std::string& path, int width, int height, double 
     : _path(path), _width(width), _height(height), _fps(fps) {}
 
 MovieWriter::~MovieWriter() {
-    std::string ignored;
-    finish(&ignored);
+    finish(nullptr);
 }
 
 std::string MovieWriter::findEncoder() {

@@ -47,13 +47,13 @@ public:
     // The length of the movie in seconds.
     double seconds() const { return _frames / _fps; }
 
-    // The command line of ffmpeg for this movie, program name first.
-    std::vector<std::string> arguments(const std::string& program) const;
-
     // The simulated time written on a frame of this step: "Day 12, 06:00".
     static QString dayText(int step);
 
 private:
+    // The command line of ffmpeg for this movie, program name first.
+    std::vector<std::string> arguments(const std::string& program) const;
+
     std::string _path;
     int _width;
     int _height;
