@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitize run plot scenarios bench fuzz clean
+.PHONY: all deps configure build test test-sanitize run movie plot scenarios bench fuzz clean
 
 all: build
 
@@ -47,6 +47,16 @@ run: build
 		./$(BUILD_DIR)/run/granuloma-run $(RUN_OPTIONS) && \
 		echo "No display: the run went without windows. To open them: make run on a desktop, or xvfb-run -a ./$(BUILD_DIR)/run/granuloma $(PARAMS) --script -o output"; \
 	fi
+
+# A movie of the same run, without windows: 200 days of PARAMS with seed 1
+# (SEED=N for another), a frame every 6 simulated hours, as an H.264 MP4 in
+# output/ (MOVIE=FILE for another name). Takes about a minute.
+MOVIE_SEED = $(if $(SEED),$(SEED),1)
+MOVIE ?= output/$(basename $(notdir $(PARAMS)))-seed$(MOVIE_SEED).mp4
+movie: build
+	@mkdir -p $(dir $(MOVIE))
+	@./$(BUILD_DIR)/run/granuloma-run $(PARAMS) --seed $(MOVIE_SEED) --days 200 --test1 m,1,144 \
+		--movie $(MOVIE)
 
 # A picture of the main time series of a run's statistics file; PARAMS names
 # the parameter file of the run in the title.

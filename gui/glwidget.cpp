@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vis/outlinedtext.h"
+
 namespace {
 
 // The angle units of the mouse moves, as the view has always taken them.
@@ -101,15 +103,7 @@ void GLWidget::renderText(int x, int y, const QString& text, const QColor& color
     if (!_pPainter) {
         return;
     }
-    // A dark outline keeps the text readable over light meninges and smoke
-    // of its own color.
-    _pPainter->setPen(QColor(0, 0, 0, 220));
-    for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1),
-                                QPoint(1, 1)}) {
-        _pPainter->drawText(x + offset.x(), y + offset.y(), text);
-    }
-    _pPainter->setPen(color);
-    _pPainter->drawText(x, y, text);
+    OutlinedText::draw(_pPainter, x, y, text, color);
     _overlayTexts.push_back({x, y, text});
 }
 

@@ -13,9 +13,11 @@
 #include "model/recruitmentprob.h"
 #include "params/params.h"
 #include "run/commandline.h"
+#include "run/moviewriter.h"
 #include "run/simulation.h"
 #include "run/snapshot.h"
 #include "run/statefile.h"
+#include "run/stopsignals.h"
 #include "run/summaryfile.h"
 
 namespace {
@@ -30,6 +32,7 @@ const char* outcomeLabel(GrOutcome outcome) {
 struct WrittenFiles {
     QString csv;
     QStringList states;
+    const MovieWriter* pMovie = nullptr;  // a complete movie
 };
 
 // A path as the file system names it: the bytes the user gave.
@@ -37,25 +40,35 @@ std::string pathText(const QString& path) {
     return QFile::encodeName(QDir::cleanPath(path)).toStdString();
 }
 
+// The movie by its length, so that a user sees what was made.
+void printMovie(std::ostream& out, const MovieWriter& movie) {
+    out << "Movie: " << movie.path() << " (" << movie.frames() << " frames, " << std::fixed
+        << std::setprecision(2) << movie.seconds() << " s at " << std::defaultfloat << movie.fps()
+        << " frames per second)\n";
+}
+
 void printFiles(std::ostream& out, const WrittenFiles& files) {
     if (!files.csv.isEmpty()) {
         out << "Statistics file: " << pathText(files.csv) << "\n";
     }
     const qsizetype n = files.states.size();
-    if (n == 0) {
-        return;
-    }
-    // A short run may save a state at every step: name a few, count the rest.
-    const qsizetype shown = 5;
-    out << "State files (" << n << "):";
-    for (qsizetype i = 0; i < n; i++) {
-        if (n > shown && i == shown - 1) {
-            out << " ... " << pathText(files.states.last());
-            break;
+    if (n > 0) {
+        // A short run may save a state at every step: name a few, count the
+        // rest.
+        const qsizetype shown = 5;
+        out << "State files (" << n << "):";
+        for (qsizetype i = 0; i < n; i++) {
+            if (n > shown && i == shown - 1) {
+                out << " ... " << pathText(files.states.last());
+                break;
+            }
+            out << " " << pathText(files.states[i]);
         }
-        out << " " << pathText(files.states[i]);
+        out << "\n";
     }
-    out << "\n";
+    if (files.pMovie) {
+        printMovie(out, *files.pMovie);
+    }
 }
 
 void printSummary(std::ostream& out, const Simulation& sim, const char* reason,
@@ -200,10 +213,47 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     };
     auto writePicture = [&](int time) {
         if (time != lastPicture) {
-            pSnapshot->takePicture(time, _takePicture(), QString());
+            pSnapshot->takePicture(time, _takePicture(QString()), QString());
             lastPicture = time;
         }
     };
+
+    // The movie: a frame of the step the run starts from, one every interval
+    // and one of the last step. ffmpeg encodes it while the run goes on; a
+    // Ctrl+C or a SIGTERM then ends the run between two steps, once the movie
+    // of the frames so far is complete. A movie that fails on the way is
+    // reported once; the run goes on and ends with status 1.
+    std::unique_ptr<MovieWriter> pMovie;
+    std::unique_ptr<StopSignals> pStopSignals;
+    if (!line._movieFile.empty() && _takePicture) {
+        pMovie =
+            std::make_unique<MovieWriter>(line._movieFile, line._width, line._height, line._fps);
+        std::string error;
+        if (!pMovie->start(&error)) {
+            err << "The movie '" << line._movieFile << "' cannot be made: " << error << std::endl;
+            return 1;
+        }
+        pStopSignals = std::make_unique<StopSignals>();
+    }
+    const int moviePeriod = pMovie ? line._movieInterval : 0;
+    bool movieFailed = false;
+    int lastFrame = -1;
+    auto reportMovieFailure = [&] {
+        std::string error;
+        pMovie->finish(&error);
+        err << "The movie '" << line._movieFile << "' could not be written: " << error << "."
+            << std::endl;
+        movieFailed = true;
+    };
+    auto writeFrame = [&](int time) {
+        if (pMovie && !movieFailed && time != lastFrame) {
+            if (!pMovie->addFrame(_takePicture(MovieWriter::dayText(time)))) {
+                reportMovieFailure();
+            }
+            lastFrame = time;
+        }
+    };
+    writeFrame(sim.getTime());
 
     QElapsedTimer clock;
     clock.start();
@@ -213,12 +263,16 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     sim.lock();
     bool stopNow = sim.stopCondition();
     sim.unlock();
+    bool interrupted = false;
     while (!stopNow) {
         stopNow = sim.step();
         if (!sim.getFault().empty()) {
             break;
         }
         const int time = sim.getTime();
+        if (isTimeForAction(moviePeriod, time)) {
+            writeFrame(time);
+        }
         if (pSnapshot) {
             if (isTimeForAction(pngPeriod, time)) {
                 writePicture(time);
@@ -234,6 +288,29 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             lastProgress = clock.elapsed();
             printProgress(err, time, first, line._timeSteps, lastProgress / 1000.0);
         }
+        if (pStopSignals && StopSignals::received() != 0) {
+            interrupted = true;
+            break;
+        }
+    }
+    if (interrupted) {
+        // The run ends as the signal would have ended it, with its files so
+        // far and no summary, but with a movie that plays.
+        if (showProgress) {
+            err << std::endl;
+        }
+        const int time = sim.getTime();
+        err << "Interrupted at step " << time << " (" << Snapshot::timeText(time).toStdString()
+            << ")";
+        std::string error;
+        if (!movieFailed && pMovie->finish(&error)) {
+            err << ": the movie '" << line._movieFile << "' holds its " << pMovie->frames()
+                << " frames so far." << std::endl;
+        } else {
+            err << "." << std::endl;
+        }
+        pStopSignals->endBySignal();
+        return 1;
     }
     if (!sim.getFault().empty()) {
         // A model that computed NaN or an infinity has no results to write.
@@ -262,6 +339,15 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             writeState(time);
         }
     }
+    if (pMovie) {
+        writeFrame(sim.getTime());
+        if (!movieFailed && !pMovie->finish(nullptr)) {
+            reportMovieFailure();
+        }
+        if (!movieFailed) {
+            files.pMovie = pMovie.get();
+        }
+    }
 
     sim.lock();
     const bool limitReached = (line._timeSteps >= 0 && sim.getTime() >= line._timeSteps) ||
@@ -285,6 +371,7 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         err << "Failed to append the summary to '" << line._summaryFile << "'." << std::endl;
         return 1;
     }
-    // A sweep must not take a run with a lost table for a finished one.
-    return csvLost ? 1 : 0;
+    // A sweep must not take a run with a lost table for a finished one, nor
+    // a user a run whose movie was lost.
+    return csvLost || movieFailed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <functional>
 #include <iosfwd>
 
@@ -15,11 +16,14 @@ class BatchRunner {
 public:
     explicit BatchRunner(const CommandLine& commandLine) : _commandLine(commandLine) {}
 
-    // Pictures of the run (png-interval): the runner steps the given
-    // simulation, the one the pictures are drawn from, and asks for a picture
-    // whenever one is due. Without this the runner makes its own simulation
-    // and writes no pictures.
-    void setPictures(Simulation* pSimulation, std::function<QImage()> takePicture) {
+    // The picture of the current step with a caption (empty: none).
+    using TakePicture = std::function<QImage(const QString& caption)>;
+
+    // Pictures of the run (png-interval) and its movie: the runner steps the
+    // given simulation, the one the pictures are drawn from, and asks for a
+    // picture whenever one is due. Without this the runner makes its own
+    // simulation and writes no pictures and no movie.
+    void setPictures(Simulation* pSimulation, TakePicture takePicture) {
         _pSimulation = pSimulation;
         _takePicture = std::move(takePicture);
     }
@@ -34,5 +38,5 @@ public:
 private:
     const CommandLine& _commandLine;
     Simulation* _pSimulation = nullptr;
-    std::function<QImage()> _takePicture;
+    TakePicture _takePicture;
 };

@@ -1,9 +1,16 @@
 #include "run/commandline.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <boost/program_options.hpp>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +18,7 @@
 
 #include "model/rand.h"
 #include "params/params.h"
+#include "run/moviewriter.h"
 
 namespace po = boost::program_options;
 
@@ -25,6 +33,33 @@ const char* const kTestHelp =
     "%3: test period";
 
 constexpr int kStepsPerDay = 144;
+
+// Whether the file can be written, found by creating it (and removing it
+// again, so that a run refused later leaves nothing behind) or, when it
+// exists, by opening it for writing; if not, why. Without blocking on a FIFO.
+bool canWrite(const std::string& path, std::string* pReason) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+    if (fd < 0) {
+        *pReason = std::strerror(errno);
+        return false;
+    }
+    // The encoder goes back to the start of the file when it is complete.
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    if (!regular) {
+        *pReason = "not a regular file";
+    }
+    return regular;
+}
 
 }  // namespace
 
@@ -95,6 +130,12 @@ void CommandLine::describe(po::options_description* pDescription) {
     if (!desktop) {
         add("summary", po::value<std::string>(&_summaryFile),
             "Append one CSV row with the run's summary to this file");
+        add("movie", po::value<std::string>(&_movieFile),
+            "Write a movie of the run to this MP4 file (H.264, yuv420p; needs the program "
+            "ffmpeg): the pictures of --png-interval, at --res, with the simulated day");
+        add("movie-interval", po::value<int>(&_movieInterval)->default_value(36),
+            "A movie frame every so many steps (10 min timesteps), and at the start and the end");
+        add("fps", po::value<double>(&_fps)->default_value(25.0), "Frames per second of the movie");
     }
     add("version,v", "Version number");
 }
@@ -252,7 +293,44 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
             return 1;
         }
     }
+    // Last, as it creates the file to see that it can.
+    if (vm.count("movie") && !checkMovie(err)) {
+        return 1;
+    }
     return -1;
+}
+
+// A movie that cannot be made is refused before the run, not after its days.
+bool CommandLine::checkMovie(std::ostream& err) const {
+    if (_movieInterval < 1) {
+        err << "The movie interval must be at least 1 step, not " << _movieInterval << "."
+            << std::endl;
+        return false;
+    }
+    if (!(_fps > 0) || !std::isfinite(_fps)) {
+        err << "The frame rate of the movie must be a number above 0, not " << _fps << "."
+            << std::endl;
+        return false;
+    }
+    // yuv420p keeps one color sample for every 2 x 2 pixels.
+    if (_width % 2 != 0 || _height % 2 != 0) {
+        err << "A movie needs an even width and height (H.264 in yuv420p), not " << _width << "x"
+            << _height << ": give --res even sides." << std::endl;
+        return false;
+    }
+    if (MovieWriter::findEncoder().empty()) {
+        err << "A movie needs the program ffmpeg (Debian package ffmpeg), which is not on the "
+               "PATH."
+            << std::endl;
+        return false;
+    }
+    std::string reason;
+    if (!canWrite(_movieFile, &reason)) {
+        err << "The movie file '" << _movieFile << "' cannot be written: " << reason << "."
+            << std::endl;
+        return false;
+    }
+    return true;
 }
 
 // Every override is tried, so that one command line reports all its faults, as

@@ -76,6 +76,11 @@ public:
     // parameter file.
     std::vector<std::string> _sets;
     std::string _summaryFile;  // headless: the CSV that takes the run's summary row
+    // Headless: the movie of the run (an MP4 file), a frame every
+    // _movieInterval steps, played at _fps frames per second.
+    std::string _movieFile;
+    int _movieInterval = 36;
+    double _fps = 25.0;
 
     bool _seedGiven = false;
     bool _snapshotGiven = false;
@@ -88,6 +93,7 @@ public:
 private:
     void describe(boost::program_options::options_description* pDescription);
     bool applySets(std::ostream& err) const;
+    bool checkMovie(std::ostream& err) const;
     int check(const boost::program_options::variables_map& vm, const std::string& programName,
               const boost::program_options::options_description& description, std::ostream& out,
               std::ostream& err);

@@ -31,6 +31,7 @@ PACKAGES=(
   parallel
   slurm-wlm
   munge
+  ffmpeg
 )
 
 missing=()

@@ -1,5 +1,12 @@
 #include "vis/offscreenview.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+#include "vis/outlinedtext.h"
+
 OffscreenView::OffscreenView(int width, int height, const QString& borderDataset)
     : _agentGrid(100),
       _agentsVisualization(100, &_agentGrid),
@@ -11,7 +18,21 @@ OffscreenView::OffscreenView(int width, int height, const QString& borderDataset
     }
 }
 
-QImage OffscreenView::picture() {
+QImage OffscreenView::picture(const QString& caption) {
     _interface.updateGrids();
-    return _target.renderFrame(_camera, [this] { _interface.visualize(); });
+    QImage image = _target.renderFrame(_camera, [this] { _interface.visualize(); });
+    if (caption.isEmpty() || image.isNull()) {
+        return image;
+    }
+    // A twentieth of the height: readable when the movie is shown on a wall.
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(10, image.height() / 20));
+    font.setBold(true);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int margin = font.pixelSize() / 2;
+    OutlinedText::draw(&painter, image.width() - margin - metrics.horizontalAdvance(caption),
+                       margin + metrics.ascent(), caption);
+    return image;
 }

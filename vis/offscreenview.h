@@ -5,8 +5,8 @@
 #include "vis/agentsvisualization.h"
 #include "vis/maininterface.h"
 #include "vis/offscreentarget.h"
-#include "vis/scalardatasetcatalog.h"
 #include "vis/scalaragentgrid.h"
+#include "vis/scalardatasetcatalog.h"
 #include "vis/viewcamera.h"
 
 // The view of the desktop program without a window: what the windows show
@@ -30,8 +30,10 @@ public:
     Simulation& simulation() { return *_interface._pSimulation; }
     MainInterface& mainInterface() { return _interface; }
 
-    // Refreshes the grids from the visible copy and draws one frame.
-    QImage picture();
+    // Refreshes the grids from the visible copy and draws one frame; a
+    // caption (the simulated time of a movie frame) goes at its top right,
+    // where the view window writes the time.
+    QImage picture(const QString& caption = QString());
 
     ScalarAgentGrid _agentGrid;
     AgentsVisualization _agentsVisualization;

@@ -1,14 +1,18 @@
 #include "run/commandline.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/rand.h"
+#include "testtext.h"
 
 namespace {
 
@@ -177,6 +181,66 @@ const std::vector<Case> kCases = {
      "",
      "Outcome method must be either area ('a') or mtb ('m')\n"},
     {"data set in lower case", D, {kParams, "-g", "cell density"}, -1, "", ""},
+    // The movie: its options are the runner's, checked before the run.
+    {"movie in the desktop program", D, {kParams, "--movie", "run.mp4"}, 1, "", "*"},
+    {"movie interval 0",
+     H,
+     {kParams, "--movie", "/nonexistent/run.mp4", "--movie-interval", "0"},
+     1,
+     "",
+     "The movie interval must be at least 1 step, not 0.\n"},
+    {"frame rate 0",
+     H,
+     {kParams, "--movie", "/nonexistent/run.mp4", "--fps", "0"},
+     1,
+     "",
+     "The frame rate of the movie must be a number above 0, not 0.\n"},
+    {"frame rate not a number",
+     H,
+     {kParams, "--movie", "/nonexistent/run.mp4", "--fps", "nan"},
+     1,
+     "",
+     "The frame rate of the movie must be a number above 0, not nan.\n"},
+    {"frame rate infinite",
+     H,
+     {kParams, "--movie", "/nonexistent/run.mp4", "--fps", "inf"},
+     1,
+     "",
+     "The frame rate of the movie must be a number above 0, not inf.\n"},
+    {"odd width",
+     H,
+     {kParams, "--movie", "/nonexistent/run.mp4", "-r", "301x200"},
+     1,
+     "",
+     "A movie needs an even width and height (H.264 in yuv420p), not 301x200: give --res even "
+     "sides.\n"},
+    {"odd height",
+     H,
+     {kParams, "--movie", "/nonexistent/run.mp4", "-r", "300x17"},
+     1,
+     "",
+     "A movie needs an even width and height (H.264 in yuv420p), not 300x17: give --res even "
+     "sides.\n"},
+    {"movie in a missing directory",
+     H,
+     {kParams, "--movie", "/nonexistent/run.mp4"},
+     1,
+     "",
+     "The movie file '/nonexistent/run.mp4' cannot be written: No such file or directory.\n"},
+    {"movie that is a directory",
+     H,
+     {kParams, "--movie", "/tmp"},
+     1,
+     "",
+     "The movie file '/tmp' cannot be written: Is a directory.\n"},
+    {"movie that is a device",
+     H,
+     {kParams, "--movie", "/dev/null"},
+     1,
+     "",
+     "The movie file '/dev/null' cannot be written: not a regular file.\n"},
+    // Checked only with a movie.
+    {"frame rate without a movie", H, {kParams, "--fps", "0", "-r", "301x200"}, -1, "", ""},
     {"unknown data set",
      D,
      {kParams, "-g", "Smoke"},
@@ -249,6 +313,30 @@ TEST(CommandLineTest, ValuesReachTheRun) {
     EXPECT_EQ(noTests._outcomeTest[1]._testPeriod, 144);
     EXPECT_FALSE(noTests._seedGiven);
     EXPECT_LT(noTests._seed, 86400u);
+}
+
+// The check of the movie file creates it to see that it can and removes it
+// again; a file that is there already is left as it was.
+TEST(CommandLineTest, MovieOptionsAndTheFileCheck) {
+    const std::string path =
+        ::testing::TempDir() + "commandline_movie_" + std::to_string(::getpid()) + ".mp4";
+    std::remove(path.c_str());
+    CommandLine line(CommandLine::PROGRAM_HEADLESS);
+    ASSERT_EQ(parse(&line, {kParams, "--movie", path}).status, -1);
+    EXPECT_EQ(line._movieFile, path);
+    EXPECT_EQ(line._movieInterval, 36);
+    EXPECT_EQ(line._fps, 25.0);
+    EXPECT_FALSE(std::ifstream(path).good());
+
+    std::ofstream(path) << "an older movie";
+    CommandLine again(CommandLine::PROGRAM_HEADLESS);
+    ASSERT_EQ(
+        parse(&again, {kParams, "--movie", path, "--movie-interval", "6", "--fps", "12.5"}).status,
+        -1);
+    EXPECT_EQ(again._movieInterval, 6);
+    EXPECT_EQ(again._fps, 12.5);
+    EXPECT_EQ(testtext::readFile(path), "an older movie");
+    std::remove(path.c_str());
 }
 
 TEST(CommandLineTest, DialogSuppliesTheParameterFile) {
