@@ -216,9 +216,10 @@ bool StateExport::exportStates(const std::string& input, const std::string& outp
             return false;
         }
         if (passedOver > 0) {
-            err << "Passed over " << passedOver << (passedOver == 1 ? " entry" : " entries")
-                << " of '" << input << "' that are not saved states (*" << _STATE_EXTENSION << ")."
-                << std::endl;
+            const bool one = passedOver == 1;
+            err << "Passed over " << passedOver << (one ? " entry" : " entries") << " of '" << input
+                << (one ? "' that is not a saved state (*" : "' that are not saved states (*")
+                << _STATE_EXTENSION << ")." << std::endl;
         }
     } else {
         paths.push_back(input);
