@@ -27,6 +27,10 @@ public:
     // centimetres (20 micrometres).
     static constexpr double DT = 6.0;
     static constexpr double DX2 = 4e-6;
+    // DX2 stays the literal the model has always used (its bits decide the
+    // results); it is the square of the compartment side, 1e-4 cm per um.
+    static_assert(DX2 - GrGrid::SIDE_UM * GrGrid::SIDE_UM * 1e-8 < 1e-18 &&
+                  GrGrid::SIDE_UM * GrGrid::SIDE_UM * 1e-8 - DX2 < 1e-18);
 
     // c = D dt / dx^2 for a diffusivity D in square centimetres per second.
     // The explicit scheme is stable for c <= 0.25.

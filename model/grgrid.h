@@ -24,6 +24,9 @@ public:
     static constexpr int FIELD_ROWS = NROWS + 2;
     static constexpr int FIELD_COLS = NCOLS + 2;
     static constexpr int FIELD_SIZE = FIELD_ROWS * FIELD_COLS;
+    // Side of a compartment in micrometres (diffusion uses its square in
+    // square centimetres, GrDiffusion::DX2).
+    static constexpr double SIDE_UM = 20.0;
 
     GrGrid();
 

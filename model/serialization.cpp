@@ -44,17 +44,20 @@ bool Serialization::readHeaderFooter(std::istream& in, const std::string& classN
     return false;
 }
 
-void Serialization::writeReal(std::ostream& out, double value) {
+namespace {
+
+template <typename Real>
+void writeShortest(std::ostream& out, Real value) {
     char buffer[64];
     constexpr int kMinDigits = 6;
-    constexpr int kMaxDigits = std::numeric_limits<double>::max_digits10;
+    constexpr int kMaxDigits = std::numeric_limits<Real>::max_digits10;
     for (int digits = kMinDigits; digits <= kMaxDigits; digits++) {
         const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), value,
                                                            std::chars_format::general, digits);
-        double readBack = 0.0;
+        Real readBack = 0;
         const std::from_chars_result read = std::from_chars(buffer, written.ptr, readBack);
         // max_digits10 digits always read back exactly; infinities and NaN
-        // have no digits to add. A rounded text beyond the largest double
+        // have no digits to add. A rounded text beyond the largest value
         // reads back out of range: more digits are needed.
         const bool exact = read.ec == std::errc() && readBack == value;
         if (exact || digits == kMaxDigits || !std::isfinite(value)) {
@@ -62,6 +65,16 @@ void Serialization::writeReal(std::ostream& out, double value) {
             return;
         }
     }
+}
+
+}  // namespace
+
+void Serialization::writeReal(std::ostream& out, double value) {
+    writeShortest(out, value);
+}
+
+void Serialization::writeReal(std::ostream& out, float value) {
+    writeShortest(out, value);
 }
 
 void Serialization::reportBadValue(const std::string& className, const std::string& member,

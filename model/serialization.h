@@ -20,6 +20,9 @@ public:
     // (%g) notation. Values with up to 6 significant digits therefore look as
     // a plain stream writes them. No separator is written.
     static void writeReal(std::ostream& out, double value);
+    // The same for a single-precision value: the fewest digits, at least 6 and
+    // at most 9, that read back (as a float) to the same float.
+    static void writeReal(std::ostream& out, float value);
 
     // Reports a value of a record outside its range on one line of standard
     // error: "Error deserializing <className>: <member> is <value>, expected <expected>".

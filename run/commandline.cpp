@@ -200,7 +200,7 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         _paramsRefused = true;
         return 1;
     }
-    if (!applySets(err)) {
+    if (!applySets(_sets, err)) {
         return 1;
     }
 
@@ -335,9 +335,9 @@ bool CommandLine::checkMovie(std::ostream& err) const {
 
 // Every override is tried, so that one command line reports all its faults, as
 // a parameter file does.
-bool CommandLine::applySets(std::ostream& err) const {
+bool CommandLine::applySets(const std::vector<std::string>& sets, std::ostream& err) {
     bool result = true;
-    for (const std::string& assignment : _sets) {
+    for (const std::string& assignment : sets) {
         const std::string::size_type equals = assignment.find('=');
         if (equals == std::string::npos) {
             err << "Expected GROUP.attribute=VALUE after --set, not '" << assignment << "'"

@@ -47,6 +47,10 @@ public:
     static void printUsage(std::ostream& out, const std::string& programName,
                            const boost::program_options::options_description& description);
     static void printVersion(std::ostream& out);
+    // Applies the overrides of --set (GROUP.attribute=VALUE, in order) to the
+    // loaded parameters; every refused one is reported. Returns whether all
+    // were taken.
+    static bool applySets(const std::vector<std::string>& sets, std::ostream& err);
     // Seconds since local midnight, 0 to 86399.
     static uint64_t getSeed();
 
@@ -92,7 +96,6 @@ public:
 
 private:
     void describe(boost::program_options::options_description* pDescription);
-    bool applySets(std::ostream& err) const;
     bool checkMovie(std::ostream& err) const;
     int check(const boost::program_options::variables_map& vm, const std::string& programName,
               const boost::program_options::options_description& description, std::ostream& out,

@@ -86,3 +86,31 @@ TEST(SerializationTest, RealsAreWrittenExactly) {
         EXPECT_EQ(back, c.value);
     }
 }
+
+// A single-precision value reads back to the same float from the fewest
+// digits, not from the many digits of its exact value as a double.
+TEST(SerializationTest, FloatsAreWrittenExactly) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5f, "0.5"},
+        {0.1f, "0.1"},
+        {1.0f / 9.0f, "0.11111111"},
+        {3.0f / 9.0f, "0.33333334"},
+        {1e-5f, "1e-05"},
+        {16777217.0f, "16777216"},
+        {3.4028235e38f, "3.4028235e+38"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ostringstream out;
+        Serialization::writeReal(out, c.value);
+        EXPECT_EQ(out.str(), c.text);
+        std::istringstream in(out.str());
+        float back = -1.0f;
+        in >> back;
+        EXPECT_EQ(back, c.value);
+    }
+}
