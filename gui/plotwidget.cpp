@@ -19,12 +19,16 @@
 
 namespace {
 
-// Ticks from 0 at a round interval (1, 2 or 5 times a power of ten) giving
-// about four of them over the axis' range, which stays as set: 0, 20, 40
-// for 59 days rather than 0, 14.75, 29.5 ...
-void setRoundTicks(QValueAxis* pAxis) {
-    const double span = pAxis->max() - pAxis->min();
+// Sets the axis' range with ticks from 0 at a round interval (1, 2 or 5
+// times a power of ten) giving about four of them: 0, 20, 40 for 59 days
+// rather than 0, 14.75, 29.5 ... The axis lays out a label for every tick at
+// each change: a range that grows a thousandfold under the old interval would
+// lay out thousands of them, so the interval that gives fewer ticks is set
+// first.
+void setRangeWithRoundTicks(QValueAxis* pAxis, double min, double max) {
+    const double span = max - min;
     if (!(span > 0.0) || !std::isfinite(span)) {
+        pAxis->setRange(min, max);
         return;
     }
     const double rough = span / 4.0;
@@ -38,7 +42,13 @@ void setRoundTicks(QValueAxis* pAxis) {
     }
     pAxis->setTickType(QValueAxis::TicksDynamic);
     pAxis->setTickAnchor(0.0);
-    pAxis->setTickInterval(step);
+    if (step >= pAxis->tickInterval()) {
+        pAxis->setTickInterval(step);
+        pAxis->setRange(min, max);
+    } else {
+        pAxis->setRange(min, max);
+        pAxis->setTickInterval(step);
+    }
 }
 
 // 144 steps of 10 minutes make a day.
@@ -181,16 +191,13 @@ void PlotWidget::showSeries(const StatSeries& series) {
             }
             _lines[index]->replace(points);
         }
-        chart.timeAxis->setRange(0.0, std::ceil(lastDay));
-        setRoundTicks(chart.timeAxis);
+        setRangeWithRoundTicks(chart.timeAxis, 0.0, std::ceil(lastDay));
         if (chart.logScale) {
             const double bottom = std::pow(10.0, std::floor(std::log10(std::min(low, high))));
             const double top = std::pow(10.0, std::ceil(std::log10(high * 1.01)));
             chart.valueAxis->setRange(bottom, std::max(top, bottom * 10));
         } else {
-            auto* pAxis = static_cast<QValueAxis*>(chart.valueAxis);
-            pAxis->setRange(0.0, high * 1.05);
-            setRoundTicks(pAxis);
+            setRangeWithRoundTicks(static_cast<QValueAxis*>(chart.valueAxis), 0.0, high * 1.05);
         }
     }
 }

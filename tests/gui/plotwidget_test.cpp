@@ -6,6 +6,8 @@
 #include <QLineSeries>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
+#include <algorithm>
 #include <set>
 
 #include "model/grstat.h"
@@ -88,4 +90,45 @@ TEST(PlotWidgetTest, SavesThePlotsAsPng) {
     }
     EXPECT_GT(colors.size(), 20u) << "a blank picture";
     EXPECT_FALSE(plots.savePng(dir.filePath("missing/plots.png")));
+}
+
+// Every change of an axis keeps its ticks few, also while the range grows
+// from one cell to thousands and over hundreds of days, and shrinks again for
+// a new run: an axis lays out a label for every tick, and a range changed
+// before its interval would have asked for thousands of them.
+TEST(PlotWidgetTest, AxesKeepFewTicksWhileTheirRangeChanges) {
+    PlotWidget plots;
+    QList<QValueAxis*> axes;
+    for (QAbstractAxis* pAxis : plots.line("Ma")->attachedAxes()) {
+        axes.append(qobject_cast<QValueAxis*>(pAxis));
+    }
+    ASSERT_EQ(axes.size(), 2);
+    double mostTicks = 0.0;
+    for (QValueAxis* pAxis : axes) {
+        const auto count = [pAxis, &mostTicks] {
+            if (pAxis->tickType() == QValueAxis::TicksDynamic && pAxis->tickInterval() > 0.0) {
+                mostTicks = std::max(mostTicks,
+                                     (pAxis->max() - pAxis->min()) / pAxis->tickInterval());
+            }
+        };
+        QObject::connect(pAxis, &QValueAxis::rangeChanged, count);
+        QObject::connect(pAxis, &QValueAxis::tickIntervalChanged, count);
+    }
+    const auto activeMacrophages = [](int count) {
+        GrStat stats;
+        for (int i = 0; i < count; i++) {
+            stats.updateMacStatistics(MAC_ACTIVE);
+        }
+        return stats;
+    };
+    StatSeries series(100);
+    series.append(0, activeMacrophages(1));
+    plots.showSeries(series);
+    series.append(300 * 144, activeMacrophages(5000));
+    plots.showSeries(series);
+    EXPECT_DOUBLE_EQ(axes[0]->max() * axes[1]->max(), 300.0 * 5250.0);
+    series.clear();
+    series.append(0, activeMacrophages(2));
+    plots.showSeries(series);
+    EXPECT_LE(mostTicks, 10.0);
 }
