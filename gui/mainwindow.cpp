@@ -20,6 +20,7 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -83,6 +84,13 @@ namespace {
 // fewer when frames are dear (see timerEvent); a step due for output does not
 // wait for a tick (Simulation::copyHeld).
 constexpr int kTickMs = 40;
+
+// The processor time of the whole program in nanoseconds.
+std::int64_t processCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 // 144 steps of 10 minutes make a day.
 constexpr int kStepsPerDay = 144;
 
@@ -162,7 +170,15 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
     connect(_pMainInterface->_pSimulation, &Simulation::stopConditionMet, this, &MainWindow::stop);
     // A copy held for its output is taken at once: the thread waits for it.
     connect(_pMainInterface->_pSimulation, &Simulation::copyHeld, this,
-            [this] { takeVisibleCopy(); });
+            [this] {
+                // Output steps come once a simulated day or more often; they
+                // draw a frame only when one is due anyway.
+                const bool frameDue = _status != SIM_RUNNING || !_frameClock.isValid() ||
+                                      _frameClock.elapsed() >= _tickInterval;
+                if (takeVisibleCopy(frameDue) && frameDue) {
+                    paceFrames();
+                }
+            });
     if (pAgents) {
         connect(pAgents, &AgentsWidget::updateGL, _pGLWindow, &GLWindow::updateWindow);
     }
@@ -257,6 +273,7 @@ void MainWindow::updateSeed(int seed) {
     }
     _pMainInterface->_pSimulation->restart();
     _series.clear();
+    _plotsBehind = true;
     _lastOutputStep = -1;
     // The statistics file is named after the seed and holds no row yet.
     if (_pSnapshot && !_pSnapshot->csvFileName().isEmpty()) {
@@ -353,6 +370,8 @@ void MainWindow::switchStatus(SimStatus status) {
         _timerId = startTimer(kTickMs);
         _tickInterval = kTickMs;
         _runTime.restart();
+        // The time between runs is not the window's cost.
+        _frameProcessTime = -1;
     };
     auto kill = [this] {
         if (_timerId != 0) {
@@ -407,6 +426,9 @@ void MainWindow::switchStatus(SimStatus status) {
         freeze(false);
     }
     _status = status;
+    if (status != SIM_RUNNING) {
+        refreshPlots(true);
+    }
 }
 
 void MainWindow::toggleAnimation() {
@@ -424,30 +446,63 @@ bool MainWindow::isTimeForAction(int period, int time) const {
 }
 
 void MainWindow::timerEvent(QTimerEvent*) {
-    QElapsedTimer cost;
-    cost.start();
-    // A tick that found no new step drew nothing: it says nothing of a
-    // frame's cost.
-    if (!takeVisibleCopy()) {
-        return;
-    }
-    // The ticks keep the window's share of the time small: a frame of
-    // software GL costs tens of milliseconds that the simulation thread, on
-    // a machine of two cores, would otherwise have. The interval follows the
-    // mean cost of recent ticks (the first frame, which compiles the drawing
-    // code, counts as 200 ms at most), about six times of it, between 40 ms
-    // (25 frames a second, where drawing is cheap) and half a second.
-    const double sample = std::min(200.0, double(cost.nsecsElapsed()) / 1e6);
-    _tickCost = _tickCost < 0 ? sample : 0.8 * _tickCost + 0.2 * sample;
-    const int interval = std::clamp(int(6 * _tickCost), kTickMs, 500);
-    if (_timerId != 0 && std::abs(interval - _tickInterval) > _tickInterval / 8) {
-        killTimer(_timerId);
-        _timerId = startTimer(interval);
-        _tickInterval = interval;
+    // A tick that found no new step drew nothing.
+    if (takeVisibleCopy()) {
+        paceFrames();
     }
 }
 
-bool MainWindow::takeVisibleCopy() {
+// A frame of software GL costs tens of milliseconds of processor time, in
+// this thread, in the renderer's own threads and in composing the windows;
+// on a machine of two cores the simulation thread loses that time. The
+// window's share is what the program took besides the steps since the last
+// frame; the interval is set so that this share stays near a tenth of the
+// time while the steps keep a core busy, between 40 ms (25 frames a second,
+// where drawing is cheap) and a second. A run that sleeps between steps (a
+// delay) leaves the window the time it does not use.
+void MainWindow::paceFrames() {
+    constexpr double kWindowShare = 0.1;
+    const std::int64_t process = processCpuTime();
+    const std::int64_t steps = _pMainInterface->_pSimulation->getCpuTime();
+    const std::int64_t wall = _frameClock.isValid() ? _frameClock.nsecsElapsed() : 0;
+    _frameClock.restart();
+    if (_frameProcessTime >= 0 && wall > 0) {
+        const double windowNs = double((process - _frameProcessTime) - (steps - _frameStepTime));
+        const double stepShare = double(steps - _frameStepTime) / double(wall);
+        const double share = std::max(kWindowShare, 0.9 - stepShare);
+        // The first frames compile the drawing code: a frame counts as 400 ms
+        // of processor time at most.
+        const double sample = std::clamp(windowNs / 1e6, 0.0, 400.0) / share;
+        _frameInterval = _frameInterval < 0 ? sample : 0.7 * _frameInterval + 0.3 * sample;
+        const int interval = std::clamp(int(_frameInterval), kTickMs, 1000);
+        if (_timerId != 0 && std::abs(interval - _tickInterval) > _tickInterval / 8) {
+            killTimer(_timerId);
+            _timerId = startTimer(interval);
+            _tickInterval = interval;
+        }
+    }
+    _frameProcessTime = process;
+    _frameStepTime = steps;
+}
+
+// Drawing the charts costs more than a frame of the view (their axes and
+// labels are laid out anew), and their days change slowly: during a run they
+// are drawn once a second. Closed or hidden plots are drawn again when they
+// are shown.
+void MainWindow::refreshPlots(bool now) {
+    constexpr int kPlotRefreshMs = 1000;
+    if (!_plotsBehind || !_pPlotDock->isVisible()) {
+        return;
+    }
+    if (!now && _plotClock.isValid() && _plotClock.elapsed() < kPlotRefreshMs) {
+        return;
+    }
+    _pPlotWidget->showSeries(_series);
+    _plotsBehind = false;
+    _plotClock.restart();
+}
+
+bool MainWindow::takeVisibleCopy(bool frame) {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     pSimulation->lock();
     const bool modified = pSimulation->getModified();
@@ -462,7 +517,7 @@ bool MainWindow::takeVisibleCopy() {
     // scripting mode) refreshes them only for a picture.
     const bool pictureDue = _pSnapshot && time != _lastOutputStep &&
                             isTimeForAction(_ui.spinBoxSnapshotPicInterval->value(), time);
-    const bool viewShown = _pGLWindow->isVisible();
+    const bool viewShown = frame && _pGLWindow->isVisible();
     if (viewShown || pictureDue) {
         _pMainInterface->updateGrids();
     }
@@ -506,7 +561,9 @@ bool MainWindow::takeVisibleCopy() {
             fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMax->value() / 20.0f)));
     }
 
-    emit updateGL();
+    if (viewShown) {
+        emit updateGL();
+    }
 
     // The end of a run shows its last step again (with the final outcome
     // test): its files are not written a second time, whether or not that
@@ -535,10 +592,10 @@ bool MainWindow::takeVisibleCopy() {
     }
 
     // The live plots take one point per new step.
-    // Closed or hidden plots are drawn again when they are shown.
-    if (_series.append(time, stats) && _pPlotDock->isVisible()) {
-        _pPlotWidget->showSeries(_series);
+    if (_series.append(time, stats)) {
+        _plotsBehind = true;
     }
+    refreshPlots(_status != SIM_RUNNING);
 
     // The copy is taken and its output written: a thread held for it goes on.
     if (heldCopy) {
@@ -768,7 +825,8 @@ void MainWindow::initPlots() {
     _pPlotDock->toggleViewAction()->setText("Show plots");
     connect(_pPlotDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) {
-            _pPlotWidget->showSeries(_series);
+            _plotsBehind = true;
+            refreshPlots(true);
         }
     });
     addAction(_pPlotDock->toggleViewAction());

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -47,10 +48,16 @@ public:
     void updateWindowStatus();
     // One tick of the main loop; the event is not read and may be null.
     void timerEvent(QTimerEvent* event) override;
-    // A tick: shows the visible copy when the thread has made a new one,
-    // writes the output due at its step and releases a thread held for it.
-    // Returns whether there was a new copy.
-    bool takeVisibleCopy();
+    // A tick: takes the visible copy when the thread has made a new one,
+    // shows it (a frame of the view when asked), writes the output due at
+    // its step and releases a thread held for it. Returns whether there was
+    // a new copy.
+    bool takeVisibleCopy(bool frame = true);
+    // Draws the series' new points into the plots: at once when asked (a
+    // paused or stopped run), otherwise at most once a second.
+    void refreshPlots(bool now);
+    // Sets the tick interval after a frame (see there).
+    void paceFrames();
     // Sizes the window for its screen (tall enough for the settings pages,
     // with the plots) and places the view window beside it.
     void fitToScreen();
@@ -209,8 +216,14 @@ private:
     ScalarGrid* _pScalarGrid;
     int _timerId;
     int _tickInterval = 0;
-    double _tickCost = -1.0;
-    bool _paramWindowSized = false;  // mean cost of recent ticks in ms; -1: none yet
+    // Frame pacing: the mean interval that keeps the window's share of the
+    // processor (ms; -1: none yet) and the program's and the steps'
+    // processor times at the last frame (-1: none since the run started).
+    double _frameInterval = -1.0;
+    std::int64_t _frameProcessTime = -1;
+    std::int64_t _frameStepTime = 0;
+    QElapsedTimer _frameClock;
+    bool _paramWindowSized = false;
     // The step whose files the main loop wrote last (-1: none since a load).
     int _lastOutputStep;
     // The last step that got a picture, a statistics row and a state file:
@@ -229,5 +242,8 @@ private:
     StatSeries _series;
     PlotWidget* _pPlotWidget;
     QDockWidget* _pPlotDock;
+    // The series holds points that the plots do not show yet.
+    bool _plotsBehind = false;
+    QElapsedTimer _plotClock;  // since the plots were drawn last
     bool _atTimeLimit = false;
 };

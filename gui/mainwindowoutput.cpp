@@ -219,6 +219,7 @@ bool MainWindow::loadState(const std::string& path) {
     _ui.comboBoxDiffusion->setCurrentIndex(method);
     // The plots start again with the loaded step.
     _series.clear();
+    _plotsBehind = true;
     // A loaded state is output even at the step written last.
     _lastOutputStep = -1;
     timerEvent(nullptr);

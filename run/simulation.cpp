@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <cmath>
+#include <ctime>
 #include <ostream>
 #include <unordered_map>
 #include <sstream>
@@ -12,6 +13,13 @@ namespace {
 
 // Ten times the spacing of doubles at 1: TNF below this counts as gone.
 constexpr double kClearedTnf = 2.220446049250313e-15;
+
+// The processor time of the calling thread in nanoseconds.
+std::int64_t threadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 }  // namespace
 
@@ -135,9 +143,12 @@ void Simulation::run() {
     bool stopNow = stopCondition();
     _mutex.unlock();
 
+    // Each start is a new thread with a clock of its own.
+    const std::int64_t cpuBefore = _cpuTime.load() - threadCpuTime();
     // At least one step once the loop is entered, even after an early stop().
     while (!stopNow) {
         stopNow = step();
+        _cpuTime.store(cpuBefore + threadCpuTime(), std::memory_order_relaxed);
         // The delay is a run setting: read it under the lock, then sleep with
         // no lock held. Without a delay there is no sleep: the lock is free
         // for the windows while the next step is computed, and a sleep of 0

@@ -2,6 +2,8 @@
 
 #include <QRecursiveMutex>
 #include <QThread>
+#include <atomic>
+#include <cstdint>
 #include <iosfwd>
 #include <list>
 #include <vector>
@@ -54,6 +56,9 @@ public:
     // is sound.
     const std::string& getFault() const { return _fault; }
     void setModified(bool modified) { _modified = modified; }
+    // The processor time that the steps have taken so far, in nanoseconds,
+    // over all runs of the thread; read from any thread without a lock.
+    std::int64_t getCpuTime() const { return _cpuTime.load(std::memory_order_relaxed); }
     void setDelay(int delay) { _delay = delay; }
     void setTimeLimit(int timeLimit) { _timeLimit = timeLimit; }
     void setMtbClearance(bool mtbClearance) { _mtbClearance = mtbClearance; }
@@ -127,6 +132,7 @@ private:
     int _delay;
     bool _modified;
     bool _stopFlag;
+    std::atomic<std::int64_t> _cpuTime{0};
     std::list<Mac> _macList;
     std::list<Mg> _mgList;
     std::list<Tgam> _tgamList;
