@@ -11,11 +11,13 @@
 # - interactive: from the key that starts the run (space, sent to the view
 #   window) to the statistics row of the last step, read every 10 ms.
 # The statistics files of the scripting and interactive runs are compared
-# with the runner's: watching must not change a number.
+# with the runner's: watching must not change a number. On a machine shared
+# with other work a run's time varies by a quarter; the last line compares
+# the least time of each mode, the figure least disturbed.
 set -euo pipefail
 
 BUILD=${1:-build}
-RUNS=${2:-3}
+RUNS=${2:-5}
 DAYS=${3:-30}
 PARAMS=${4:-data/default.xml}
 RUNNER=$BUILD/run/granuloma-run
@@ -87,11 +89,14 @@ interactive_time() {
 
 startup=$(script_time 1)
 printf 'scripting start-up (one step): %.2f s\n' "$startup"
+least() { printf '%s\n' "$@" | sort -g | head -n 1; }
+runners=() scripts=() interactives=()
 printf '%-4s %10s %10s %14s %12s\n' run runner script "script-start" interactive
 for run in $(seq "$RUNS"); do
     r=$(runner_time)
     s=$(script_time "$STEPS")
     i=$(interactive_time)
+    runners+=("$r") scripts+=("$s") interactives+=("$i")
     printf '%-4s %9.2fs %9.2fs %13.2fs %11.2fs   script %3.0f%% (%3.0f%% less start-up), interactive %3.0f%%\n' \
         "$run" "$r" "$s" "$(seconds "$startup" "$s")" "$i" \
         "$(percent "$r" "$s")" "$(percent "$r" "$(seconds "$startup" "$s")")" "$(percent "$r" "$i")"
@@ -103,3 +108,9 @@ for run in $(seq "$RUNS"); do
     done
 done
 echo "statistics of all runs equal the runner's"
+r=$(least "${runners[@]}")
+s=$(least "${scripts[@]}")
+i=$(least "${interactives[@]}")
+printf 'least of %d: runner %.2fs, script %.2fs (%.0f%%, %.0f%% less start-up), interactive %.2fs (%.0f%%)\n' \
+    "$RUNS" "$r" "$s" "$(percent "$r" "$s")" "$(percent "$r" "$(seconds "$startup" "$s")")" \
+    "$i" "$(percent "$r" "$i")"
