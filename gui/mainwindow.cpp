@@ -407,8 +407,11 @@ void MainWindow::switchStatus(SimStatus status) {
         pSimulation->lock();
         show("Visualization (paused)", continueText);
         kill();
-        // The paused window shows the step that a save would write.
-        if (pSimulation->catchUp()) {
+        // The paused window shows the step that a save would write, also
+        // when the thread copied it after the last tick. (A copy held for
+        // its output is taken by its own signal, which releases it.)
+        pSimulation->catchUp();
+        if (pSimulation->getModified() && !pSimulation->isAwaitingRelease()) {
             showVisibleState();
         }
     } else if (_status == SIM_RUNNING && status == SIM_STOPPED) {
@@ -618,10 +621,10 @@ void MainWindow::updateWindowStatus() {
 void MainWindow::stop() {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     pSimulation->lock();
-    _pMainInterface->updateGrids();
-    _pStatWidget->updateLabels(pSimulation->getStats());
     const std::string fault = pSimulation->getFault();
     pSimulation->unlock();
+    // The last step, which no tick may have taken.
+    showVisibleState();
     switchStatus(SIM_STOPPED);
     showTimeLimitStatus();
     _pMainInterface->_elapsedTime += int(_runTime.restart());
@@ -668,9 +671,16 @@ void MainWindow::showVisibleState() {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     pSimulation->lock();
     _pMainInterface->updateGrids();
-    _pStatWidget->updateLabels(pSimulation->getStats());
+    const GrStat stats = pSimulation->getStats();
+    const int time = pSimulation->getTime();
     pSimulation->setModified(false);
     pSimulation->unlock();
+    _pStatWidget->updateLabels(stats);
+    // The plots reach the step shown (drawn when the run is not running).
+    if (_series.append(time, stats)) {
+        _plotsBehind = true;
+        refreshPlots(_status != SIM_RUNNING);
+    }
     updateWindowStatus();
     emit updateSelectedCellStats();
     emit updateGL();

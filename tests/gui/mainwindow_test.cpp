@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QKeySequence>
+#include <QLineSeries>
 #include <QSignalSpy>
 #include <QTimer>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "gui/mainwindowfixture.h"
+#include "gui/plotwidget.h"
 #include "model/grsimulation.h"
 #include "model/phagocyte.h"
 #include "model/ttest.h"
@@ -91,6 +93,7 @@ TEST_F(MainWindowTest, StartPauseContinue) {
     const int pausedAt = shownTime();
     QTest::qWait(300);
     EXPECT_EQ(shownTime(), pausedAt);
+    EXPECT_EQ(_pWindow->getSeries().points(0).back().time, pausedAt) << "the plots lag behind";
     // The paused window shows the step that the model holds (and a save
     // would write), or the one before when the thread had begun a step.
     EXPECT_LE(modelTime(), pausedAt + 1) << "the view lags behind the model or the thread went on";
@@ -113,6 +116,12 @@ TEST_F(MainWindowTest, TimeLimitStopsTheRun) {
     limitRun(5);
     runToEnd();
     EXPECT_EQ(shownTime(), 5);
+    // The plots end at the last step, taken by a tick or not.
+    const auto lastPlotted = [this] {
+        const QLineSeries* pLine = _pWindow->getPlotWidget()->line("Mr");
+        return pLine->count() == 0 ? -1.0 : pLine->at(pLine->count() - 1).x() * 144.0;
+    };
+    EXPECT_DOUBLE_EQ(lastPlotted(), 5.0);
     EXPECT_EQ(ui().pushButtonAnimation->text(), limitButton);
     EXPECT_EQ(_pGLWindow->windowTitle(), limitTitle);
     EXPECT_TRUE(ui().spinBoxSeed->isEnabled());
@@ -123,6 +132,7 @@ TEST_F(MainWindowTest, TimeLimitStopsTheRun) {
     EXPECT_EQ(_pGLWindow->windowTitle(), "Visualization (stopped)");
     runToEnd();
     EXPECT_EQ(shownTime(), 8);
+    EXPECT_DOUBLE_EQ(lastPlotted(), 8.0);
     EXPECT_EQ(_pGLWindow->windowTitle(), limitTitle);
 }
 
