@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -883,6 +884,33 @@ void MainWindow::fitToScreen() {
     const QSize view = _pGLWindow->frameGeometry().size();
     _pGLWindow->move(std::min(available.left() + width + 10, available.right() - view.width()),
                      available.top());
+    // A window manager may place a window that was made before it was shown
+    // by its inside, its title bar above the screen; the frames are known
+    // only once it has framed the windows.
+    QTimer::singleShot(100, this, [this] { keepFramesOnScreen(20); });
+}
+
+void MainWindow::keepFramesOnScreen(int triesLeft) {
+    bool framed = true;
+    for (QWidget* pWindow : {static_cast<QWidget*>(this), static_cast<QWidget*>(_pGLWindow)}) {
+        if (!pWindow->isVisible() || !pWindow->screen()) {
+            continue;
+        }
+        const QRect frame = pWindow->frameGeometry();
+        if (frame == pWindow->geometry()) {
+            framed = false;
+            continue;
+        }
+        const QRect available = pWindow->screen()->availableGeometry();
+        if (frame.top() < available.top() || frame.left() < available.left()) {
+            pWindow->move(std::max(frame.left(), available.left()),
+                          std::max(frame.top(), available.top()));
+        }
+    }
+    // Without a window manager no frame ever comes: two seconds at most.
+    if (!framed && triesLeft > 1) {
+        QTimer::singleShot(100, this, [this, triesLeft] { keepFramesOnScreen(triesLeft - 1); });
+    }
 }
 
 QString MainWindow::pngFileName(const QString& chosen) {

@@ -61,6 +61,10 @@ public:
     // Sizes the window for its screen (tall enough for the settings pages,
     // with the plots) and places the view window beside it.
     void fitToScreen();
+    // Moves a window whose title bar or left edge lies off the screen back
+    // onto it, once the window manager has framed it; tries again later
+    // while no frame is known.
+    void keepFramesOnScreen(int triesLeft);
     // Loads a saved state and shows it; whether it was loaded. The path is
     // the file system's own, as the user gave it.
     bool loadState(const std::string& path);
