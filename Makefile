@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitize run movie plot scenarios bench fuzz clean
+.PHONY: all deps configure build test test-sanitize run movie plot scenarios bench fuzz package clean
 
 all: build
 
@@ -81,6 +81,11 @@ fuzz: build
 bench: build
 	@./$(BUILD_DIR)/bench/step_bench
 	@./$(BUILD_DIR)/bench/vis_bench
+
+# The Debian package granuloma_<version>_amd64.deb in the build folder, from
+# a Release build (cmake/GrPackage.cmake says what it holds).
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(BUILD_DIR)/granuloma_*.deb
 
 clean:
 	@rm -rf $(BUILD_DIR)

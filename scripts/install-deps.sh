@@ -32,6 +32,8 @@ PACKAGES=(
   slurm-wlm
   munge
   ffmpeg
+  dpkg-dev
+  help2man
 )
 
 missing=()
