@@ -541,30 +541,9 @@ bool MainWindow::takeVisibleCopy(bool frame) {
     _pStatWidget->updateLabels(stats);
     emit updateSelectedCellStats();
 
-    // Both ends are read before the first box is set: setting a box writes
-    // the boxes back into the normalizer.
-    if (viewShown && !_pScalarNormalizer->_clamp) {
-        const float min = _pScalarNormalizer->_min;
-        const float max = _pScalarNormalizer->_max;
-        _ui.doubleSpinBoxMin->setValue(min);
-        _ui.doubleSpinBoxMax->setValue(max);
+    if (viewShown) {
+        showScalingRanges();
     }
-    if (viewShown && _pMainInterface->_drawHeightPlot &&
-        !_pMainInterface->_heightNormalizer._clamp) {
-        const float min = _pMainInterface->_heightNormalizer._min;
-        const float max = _pMainInterface->_heightNormalizer._max;
-        _ui.doubleSpinBoxHeightMin->setValue(min);
-        _ui.doubleSpinBoxHeightMax->setValue(max);
-    }
-    if (viewShown && _pMainInterface->_drawIsolines &&
-        !_pMainInterface->_isolinesNormalizer._clamp) {
-        const ScalarNormalizer& normalizer = _pMainInterface->_isolinesNormalizer;
-        _ui.labelIsolinesMin->setText(
-            fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMin->value() / 20.0f)));
-        _ui.labelIsolinesMax->setText(
-            fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMax->value() / 20.0f)));
-    }
-
     if (viewShown) {
         emit updateGL();
     }
@@ -668,6 +647,34 @@ void MainWindow::writeFinalOutput(bool picture, bool row, bool state) {
     }
 }
 
+// The ranges that "Scaling (real-time)" follows, in the boxes and labels of
+// the pages.
+void MainWindow::showScalingRanges() {
+    // Both ends are read before the first box is set: setting a box writes
+    // the boxes back into the normalizer.
+    if (!_pScalarNormalizer->_clamp) {
+        const float min = _pScalarNormalizer->_min;
+        const float max = _pScalarNormalizer->_max;
+        _ui.doubleSpinBoxMin->setValue(min);
+        _ui.doubleSpinBoxMax->setValue(max);
+    }
+    if (_pMainInterface->_drawHeightPlot &&
+        !_pMainInterface->_heightNormalizer._clamp) {
+        const float min = _pMainInterface->_heightNormalizer._min;
+        const float max = _pMainInterface->_heightNormalizer._max;
+        _ui.doubleSpinBoxHeightMin->setValue(min);
+        _ui.doubleSpinBoxHeightMax->setValue(max);
+    }
+    if (_pMainInterface->_drawIsolines &&
+        !_pMainInterface->_isolinesNormalizer._clamp) {
+        const ScalarNormalizer& normalizer = _pMainInterface->_isolinesNormalizer;
+        _ui.labelIsolinesMin->setText(
+            fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMin->value() / 20.0f)));
+        _ui.labelIsolinesMax->setText(
+            fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMax->value() / 20.0f)));
+    }
+}
+
 void MainWindow::showVisibleState() {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     pSimulation->lock();
@@ -677,6 +684,7 @@ void MainWindow::showVisibleState() {
     pSimulation->setModified(false);
     pSimulation->unlock();
     _pStatWidget->updateLabels(stats);
+    showScalingRanges();
     // The plots reach the step shown (drawn when the run is not running).
     if (_series.append(time, stats)) {
         _plotsBehind = true;

@@ -58,6 +58,7 @@ public:
     void refreshPlots(bool now);
     // Sets the tick interval after a frame (see there).
     void paceFrames();
+    void showScalingRanges();
     // Sizes the window for its screen (tall enough for the settings pages,
     // with the plots) and places the view window beside it.
     void fitToScreen();

@@ -157,8 +157,8 @@ TEST_F(MainWindowTest, ScalingFollowsTheGridRange) {
 
     limitRun(12);
     runToEnd();
-    // One more tick takes the last state, as the timer would have.
-    _pWindow->timerEvent(nullptr);
+    // The end of the run shows the range of its last step, with or without a
+    // tick after it.
     ASSERT_GT(mi._smokeGrid._max, 1.0f) << "no TNF after 12 steps";
     EXPECT_NEAR(mi._smokeNormalizer._max, mi._smokeGrid._max, 1e-6 * mi._smokeGrid._max);
     EXPECT_NEAR(ui().doubleSpinBoxMax->value(), mi._smokeGrid._max, 1e-6 * mi._smokeGrid._max);
