@@ -11,28 +11,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run/writeall.h"
+
 extern char** environ;
 
 namespace {
 
 constexpr int kStepsPerDay = 144;
 constexpr int kMinutesPerStep = 10;
-
-// Writes all bytes, going on after a partial write or a signal.
-bool writeAll(int fd, const unsigned char* p, std::size_t left) {
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 std::string number(double value) {
     return QString::number(value, 'g', 10).toStdString();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "model/grstat.h"
+#include "run/writeall.h"
 
 namespace {
 
@@ -21,24 +22,6 @@ std::string quoted(const std::string& text) {
         result += c;
     }
     return result + "\"";
-}
-
-// Writes all of the text, going on after a partial write or a signal.
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 }  // namespace
@@ -67,7 +50,8 @@ bool SummaryFile::append(const std::string& row) {
     // Under the lock the size tells whether another run has written the header.
     struct stat status {};
     const bool empty = ::fstat(_fd, &status) == 0 && status.st_size == 0;
-    const bool written = writeAll(_fd, empty ? header() + row : row);
+    const std::string text = empty ? header() + row : row;
+    const bool written = writeAll(_fd, text.data(), text.size());
     ::flock(_fd, LOCK_UN);
     return written;
 }
