@@ -8,6 +8,9 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "model/rand.h"
 #include "model/recruitmentprob.h"
@@ -68,6 +71,17 @@ void printFiles(std::ostream& out, const WrittenFiles& files) {
     }
     if (files.pMovie) {
         printMovie(out, *files.pMovie);
+    }
+}
+
+// Each intervention with its day; those after the first `applied` ones were
+// never reached.
+void printInterventions(std::ostream& out, const CommandLine& line, std::size_t applied) {
+    for (std::size_t i = 0; i < line._interventions.size(); i++) {
+        const CommandLine::Intervention& intervention = line._interventions[i];
+        out << "Intervention from day " << intervention._day << " (after step "
+            << intervention._step << "): " << intervention._assignment
+            << (i < applied ? "" : " (not reached)") << "\n";
     }
 }
 
@@ -255,6 +269,33 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     };
     writeFrame(sim.getTime());
 
+    // An intervention takes effect as a resume with --set would: the state
+    // of the step it follows is written, the overrides are set, and the
+    // state is read back under them. One that falls on or before the step
+    // the run starts from holds from its first step.
+    const std::vector<CommandLine::Intervention>& interventions = line._interventions;
+    std::size_t nextIntervention = 0;
+    auto intervene = [&](int time) {
+        std::vector<std::string> due;
+        while (nextIntervention < interventions.size() &&
+               interventions[nextIntervention]._step <= time) {
+            due.push_back(interventions[nextIntervention++]._assignment);
+        }
+        if (due.empty()) {
+            return true;
+        }
+        std::stringstream state;
+        sim.saveState(state);
+        if (!CommandLine::applySets(due, err) || !sim.loadState(state)) {
+            err << "The intervention at step " << time << " could not be applied." << std::endl;
+            return false;
+        }
+        return true;
+    };
+    if (!intervene(sim.getTime())) {
+        return 1;
+    }
+
     QElapsedTimer clock;
     clock.start();
     qint64 lastProgress = 0;
@@ -283,6 +324,9 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             if (isTimeForAction(statePeriod, time)) {
                 writeState(time);
             }
+        }
+        if (!stopNow && !intervene(time)) {
+            return 1;
         }
         if (showProgress && clock.elapsed() - lastProgress >= 500) {
             lastProgress = clock.elapsed();
@@ -363,10 +407,16 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         files.csv.clear();
     }
     printSummary(out, sim, reason, seedOrigin, files);
+    printInterventions(out, line, nextIntervention);
     printTiming(out, sim.getTime() - first, clock.nsecsElapsed() / 1e9);
     // A sweep counts a run as done by its exit status, so a lost row must fail.
+    // The row's overrides are the --set ones, then the interventions as given.
+    std::vector<std::string> overrides = line._sets;
+    for (const CommandLine::Intervention& intervention : interventions) {
+        overrides.push_back(intervention.text());
+    }
     if (!line._summaryFile.empty() &&
-        !summary.append(SummaryFile::row(line._inputFile, line._sets, g_Rand.getSeed(), reason,
+        !summary.append(SummaryFile::row(line._inputFile, overrides, g_Rand.getSeed(), reason,
                                          sim.getTime(), sim.getStats()))) {
         err << "Failed to append the summary to '" << line._summaryFile << "'." << std::endl;
         return 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <boost/program_options.hpp>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <system_error>
 
 #include "model/rand.h"
@@ -128,6 +130,10 @@ void CommandLine::describe(po::options_description* pDescription) {
     add("set", po::value<std::vector<std::string>>(&_sets),
         "Override a parameter of the parameter file: GROUP.attribute=VALUE (repeatable)");
     if (!desktop) {
+        add("at", po::value<std::vector<std::string>>(&_atTexts),
+            "Override a parameter from a day on: DAY:GROUP.attribute=VALUE (repeatable). The "
+            "value holds from the step after day DAY's last step, as in a run saved there and "
+            "resumed with --set; checked as --set before the run");
         add("summary", po::value<std::string>(&_summaryFile),
             "Append one CSV row with the run's summary to this file");
         add("movie", po::value<std::string>(&_movieFile),
@@ -200,7 +206,7 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         _paramsRefused = true;
         return 1;
     }
-    if (!applySets(_sets, err)) {
+    if (!applySets(_sets, err) || !parseInterventions(err)) {
         return 1;
     }
 
@@ -331,6 +337,51 @@ bool CommandLine::checkMovie(std::ostream& err) const {
         return false;
     }
     return true;
+}
+
+// Reads the interventions and checks their values as --set does, on the
+// parameters as they will stand on each day (the file, the --set overrides and
+// every earlier intervention), then leaves the parameters as they were. All
+// are tried, so that one command line reports all its faults.
+bool CommandLine::parseInterventions(std::ostream& err) {
+    _interventions.clear();
+    bool result = true;
+    for (const std::string& text : _atTexts) {
+        const std::string::size_type colon = text.find(':');
+        const std::string day = text.substr(0, colon);
+        const bool digits = !day.empty() && day.size() <= 9 &&
+                            std::all_of(day.begin(), day.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
+        if (colon == std::string::npos || !digits ||
+            text.find('=', colon) == std::string::npos) {
+            err << "Expected DAY:GROUP.attribute=VALUE after --at, not '" << text << "'"
+                << std::endl;
+            result = false;
+            continue;
+        }
+        Intervention intervention;
+        intervention._day = std::stoi(day);
+        if (static_cast<long long>(intervention._day) * kStepsPerDay > Params::_MAX_TIME) {
+            err << "The day of --at " << text << " lies beyond the last step a run can reach, "
+                << Params::_MAX_TIME << "." << std::endl;
+            result = false;
+            continue;
+        }
+        intervention._step = intervention._day * kStepsPerDay;
+        intervention._assignment = text.substr(colon + 1);
+        _interventions.push_back(intervention);
+    }
+    std::stable_sort(_interventions.begin(), _interventions.end(),
+                     [](const Intervention& a, const Intervention& b) { return a._day < b._day; });
+
+    Params* pParams = Params::getInstance();
+    const std::unique_ptr<ParamItfc> pBefore = pParams->createFresh();
+    pBefore->assign(*pParams);
+    for (const Intervention& intervention : _interventions) {
+        result &= applySets({intervention._assignment}, err);
+    }
+    pParams->assign(*pBefore);
+    return result;
 }
 
 // Every override is tried, so that one command line reports all its faults, as

@@ -79,6 +79,18 @@ public:
     // Parameter overrides, GROUP.attribute=VALUE, applied in order after the
     // parameter file.
     std::vector<std::string> _sets;
+    // Headless: overrides from a day on (--at DAY:GROUP.attribute=VALUE). Each
+    // is applied once step _step has been taken, as if the run had been saved
+    // there and resumed with --set of the value; those of one day in the order
+    // given. Sorted by day.
+    struct Intervention {
+        int _day = 0;
+        int _step = 0;
+        std::string _assignment;  // GROUP.attribute=VALUE
+        // DAY:GROUP.attribute=VALUE, as given.
+        std::string text() const { return std::to_string(_day) + ":" + _assignment; }
+    };
+    std::vector<Intervention> _interventions;
     std::string _summaryFile;  // headless: the CSV that takes the run's summary row
     // Headless: the movie of the run (an MP4 file), a frame every
     // _movieInterval steps, played at _fps frames per second.
@@ -97,6 +109,7 @@ public:
 private:
     void describe(boost::program_options::options_description* pDescription);
     bool checkMovie(std::ostream& err) const;
+    bool parseInterventions(std::ostream& err);
     int check(const boost::program_options::variables_map& vm, const std::string& programName,
               const boost::program_options::options_description& description, std::ostream& out,
               std::ostream& err);
@@ -105,4 +118,5 @@ private:
     std::function<bool(std::string*)> _inputFileDialog;
     std::function<int(const std::string&)> _dataSetIndexOf;
     std::string _dataSetNames;
+    std::vector<std::string> _atTexts;
 };
