@@ -20,6 +20,11 @@
 #                  model holds (a lesion that filled its side of the tissue
 #                  stops growing there)
 #   clearance      stopped by clearance before day 200
+#   latent         contained, as default, with living bacteria that neither
+#                  vanish nor grow: a living load of at least 1 on every day
+#                  from day 100 on, and not growing over the last 30 days
+#                  against the 30 before nor against days 101 to 130 (the
+#                  same test)
 #
 # and, for the default file, the chemokine scale: at day 100 the granuloma
 # area ("AreaTNF", chemokine at least 0.5) must be at least the caseated count
@@ -33,7 +38,7 @@
 # file (NEEDED) end as intended and every default run passes the area check.
 # Usage: scripts/scenarios.sh [RUNNER] [DATA_DIR]
 # Environment: SEEDS (default "1 2 ... 20"), SCENARIOS (default "default
-# dissemination clearance"), JOBS (runs at a time, default 2), NEEDED (runs per
+# dissemination clearance latent"), JOBS (runs at a time, default 2), NEEDED (runs per
 # file that must end as intended, default: all but one in twenty), KEEP (a
 # directory that keeps every run's files, default a temporary one; a run that
 # finished there is not run again, so an interrupted check goes on where it
@@ -100,7 +105,8 @@ field() { # field FILE PREFIX: the text after "PREFIX: " on its line
 
 # Living load at the start and the end of the last 30 days, whether it grows
 # (see above), whether any day had meningitis, and the day-100 area figures.
-# Prints: LOAD_BEFORE LOAD_END P GROWING MENINGITIS AREA DENSITY CASEATED
+# Prints: LOAD_BEFORE LOAD_END P GROWING MENINGITIS AREA DENSITY CASEATED P_DAY101
+# LEAST_FROM_DAY100
 trend() {
     awk -F, '
     function gammln(xx,   x, y, tmp, ser, j) {
@@ -153,13 +159,14 @@ trend() {
         if ($1 == 14400) { area = $34; density = $35; caseated = $42 }
         if ($1 % 144 == 0) load[n++] = $27 - $43 + $26
     }
-    END {
-        if (n < 60) { print "-", "-", "-", "no", men, area, density, caseated; exit }
-        # The model'"'"'s outcome test on the living load: windows of 30 days.
+    # One-sided p of the Welch test that the 30 daily loads from index b
+    # are larger than the 30 from index a.
+    function growthP(a, b,   w, i, x, old, first, mean, m2, s, e, v) {
         for (w = 0; w < 2; w++) {
+            first = w ? b : a
             mean[w] = 0; m2[w] = 0
             for (i = 0; i < 30; i++) {
-                x = load[n - 60 + 30 * w + i]
+                x = load[first + i]
                 old = mean[w]; mean[w] += (x - old) / (i + 1); m2[w] += (x - mean[w]) * (x - old)
             }
             s[w] = m2[w] / 29 / 30
@@ -167,10 +174,24 @@ trend() {
         e = 2.220446049250313e-16
         v = (s[0] + s[1]) ^ 2 / ((s[0] + e) ^ 2 / 31 + (s[1] + e) ^ 2 / 31) - 2
         if (v < 0) v = 10 * e
-        if (s[0] + s[1] > 0) p = studentCdf((mean[0] - mean[1]) / sqrt(s[0] + s[1]), v)
-        else p = mean[1] > mean[0] ? 0 : (mean[1] < mean[0] ? 1 : 0.5)
-        printf "%.6g %.6g %.3g %s %s %s %s %s\n", load[n - 31], load[n - 1], p, \
-            (p < 0.05 ? "yes" : "no"), men, area, density, caseated
+        if (s[0] + s[1] > 0) return studentCdf((mean[0] - mean[1]) / sqrt(s[0] + s[1]), v)
+        return mean[1] > mean[0] ? 0 : (mean[1] < mean[0] ? 1 : 0.5)
+    }
+    END {
+        if (n < 60) { print "-", "-", "-", "no", men, area, density, caseated, "-", "-"; exit }
+        # The model'"'"'s outcome test on the living load: windows of 30 days.
+        p = growthP(n - 60, n - 30)
+        # The same test of the last 30 days against days 101 to 130, and the
+        # least daily load from day 100 on (a run of 200 days).
+        p100 = "-"; least = "-"
+        if (n >= 200) {
+            p100 = sprintf("%.3g", growthP(100, n - 30))
+            least = load[99]
+            for (i = 100; i < n; i++) if (load[i] < least) least = load[i]
+            least = sprintf("%.6g", least)
+        }
+        printf "%.6g %.6g %.3g %s %s %s %s %s %s %s\n", load[n - 31], load[n - 1], p, \
+            (p < 0.05 ? "yes" : "no"), men, area, density, caseated, p100, least
     }' "$1"
 }
 
@@ -228,8 +249,8 @@ census() { # census STATE PARAMETER_FILE
 }
 
 failed=0
-format='%-14s %4s %-18s %4s %9s %9s %8s %5s %5s %5s %6s %6s %5s %-16s %s\n'
-printf "$format" file seed stopped day "load d170" "load end" p grows menin edge \
+format='%-14s %4s %-18s %4s %9s %9s %8s %5s %8s %9s %5s %5s %6s %6s %5s %-16s %s\n'
+printf "$format" file seed stopped day "load d170" "load end" p grows "p d101" "least" menin edge \
     "area" dens. cas. "T cells d100" intended
 for scenario in $scenarios; do
     ok=0
@@ -239,7 +260,7 @@ for scenario in $scenarios; do
         summary=$dir/summary.txt
         stop=$(field "$summary" Stopped)
         step=$(field "$summary" "Final step" | cut -d' ' -f1)
-        read -r before end p grows men area density caseated < <(trend "$dir/seed$seed.csv")
+        read -r before end p grows men area density caseated p100 least < <(trend "$dir/seed$seed.csv")
         last=$(find "$dir" -name '*.state' | sort | tail -n 1)
         atEdge=-
         [[ -n $last ]] && atEdge=$(edge "$last")
@@ -250,6 +271,10 @@ for scenario in $scenarios; do
                 [[ $grows == yes || $men == yes || $atEdge == yes ]] ;;
             clearance)
                 [[ $stop == "bacteria cleared" && $step -lt $((days * 144)) ]] ;;
+            latent)
+                [[ $stop == "time limit reached" && $men == no && $atEdge == no && $grows == no &&
+                    $p100 != - && $least != - ]] &&
+                    awk -v p="$p100" -v least="$least" 'BEGIN { exit !(p >= 0.05 && least >= 1) }' ;;
             *)
                 false ;;
         esac && verdict=yes || verdict=no
@@ -266,7 +291,7 @@ for scenario in $scenarios; do
             tcells=$(census "$dir/100d00h00m.state" "$data/$scenario.xml")
         fi
         printf "$format" "$scenario" "$seed" "$stop" "$((step / 144))" "$before" "$end" "$p" \
-            "$grows" "$men" "$atEdge" "$area" "$density" "$caseated" "$tcells" "$verdict"
+            "$grows" "$p100" "$least" "$men" "$atEdge" "$area" "$density" "$caseated" "$tcells" "$verdict"
     done
     echo "$scenario: $ok of $nSeeds runs end as intended (at least $needed needed)"
     [[ $ok -ge $needed ]] || failed=1
