@@ -86,17 +86,18 @@ def _outcome_heat(names, points, outcomes, title):
     xs = order({p[0] for p in points})
     ys = order({p[1] for p in points})
     cmap = LinearSegmentedColormap.from_list("runs", ["white", "#6baed6"])
-    fig, axes = plt.subplots(1, len(outcomes), figsize=(15, 5.2), layout="constrained")
+    # Points of the grid without runs: gray, apart from a fraction of 0.
+    cmap.set_bad("#d9d9d9")
+    fig, axes = plt.subplots(1, len(outcomes), figsize=(15, 4.6), layout="constrained")
     for ax, outcome in zip(axes, outcomes):
-        # Points of the grid that have no runs stay empty.
         grid = np.full((len(ys), len(xs)), np.nan)
         for (px, py), runs in points.items():
             grid[ys.index(py), xs.index(px)] = runs.count(outcome) / len(runs)
         image = ax.imshow(grid, origin="lower", cmap=cmap, vmin=0, vmax=1, aspect="equal")
         for r in range(len(ys)):
             for c in range(len(xs)):
-                if not math.isnan(grid[r, c]):
-                    ax.text(c, r, f"{grid[r, c] * 100:.0f}%", ha="center", va="center")
+                text = "no runs" if math.isnan(grid[r, c]) else f"{grid[r, c] * 100:.0f}%"
+                ax.text(c, r, text, ha="center", va="center")
         ax.set_xticks(range(len(xs)), xs)
         ax.set_yticks(range(len(ys)), ys)
         ax.grid(False)
@@ -133,6 +134,13 @@ def prcc_over_time(png, table, outputs, parameters, days):
                 ax.plot(x[~significant], y[~significant], "o", color=color, ms=6,
                         markerfacecolor="white")
             ax.set_ylim(-1.05, 1.05)
+            # Days without a coefficient stay visible as gaps.
+            span = max(days) - min(days)
+            margin = span * 0.04 or 1
+            ax.set_xlim(min(days) - margin, max(days) + margin)
+            if not any(o == output.name and not math.isnan(r) for o, _, _, r, _, _ in table):
+                ax.text(0.5, 0.75, "undefined: the output\ndoes not vary between samples",
+                        transform=ax.transAxes, ha="center", va="center", color="gray")
             ax.set_title(output.title)
         for ax in axes.flat[len(outputs):]:
             ax.set_visible(False)
@@ -157,7 +165,7 @@ def prcc_bars(png, output, day, rows):
     values = np.array([r for _, _, _, r, _, _ in rows])
     significant = [s for *_, s in rows]
     with plt.rc_context(STYLE):
-        fig, ax = plt.subplots(figsize=(8, 1.2 + 0.5 * len(names)), layout="constrained")
+        fig, ax = plt.subplots(figsize=(9, 1.4 + 0.5 * len(names)), layout="constrained")
         y = np.arange(len(names))[::-1]
         shown = np.nan_to_num(values)
         bars = ax.barh(y, shown, color=["#2166ac" if s else "#d1e5f0" for s in significant],
@@ -166,7 +174,7 @@ def prcc_bars(png, output, day, rows):
             if not s:
                 bar.set_hatch("//")
             if math.isnan(v):
-                label, x, align = "undefined", 0.02, "left"
+                label, x, align = "undefined (no variation)", 0.02, "left"
             else:
                 label = f"{v:+.2f}" + (" *" if s else "")
                 x, align = (v + 0.03, "left") if v >= 0 else (v - 0.03, "right")
@@ -179,7 +187,7 @@ def prcc_bars(png, output, day, rows):
         ax.legend(handles=[Patch(facecolor="#2166ac", label="significant *"),
                            Patch(facecolor="#d1e5f0", edgecolor="#2166ac", hatch="//",
                                  label="not significant")],
-                  loc="lower right", fontsize=8)
+                  loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8)
         return _save(fig, png)
 
 

@@ -97,7 +97,8 @@ class Range:
     high: float
     log: bool = False
     integer: bool = False
-    text: str = ""
+    text: str = ""  # as given on the command line
+    bounds: tuple = ()  # the texts of low and high as given
 
     def to_json(self):
         return {"name": self.name, "low": self.low, "high": self.high, "log": self.log,
@@ -105,7 +106,7 @@ class Range:
 
 
 def parse_range(text):
-    usage = f"--range expects GROUP.attribute=LOW:HIGH or GROUP.attribute=LOW:HIGH:log: '{text}'"
+    usage = f"--range expects GROUP.attribute=LOW:HIGH[:log]: '{text}'"
     name, sep, bounds = text.partition("=")
     if not sep or not NAME.fullmatch(name):
         fail(usage)
@@ -123,7 +124,7 @@ def parse_range(text):
     log = len(parts) == 3
     if log and low <= 0:
         fail(f"--range {name}: a log range needs LOW > 0 (got {parts[0]})")
-    return Range(name, low, high, log, text=text)
+    return Range(name, low, high, log, text=text, bounds=(parts[0], parts[1]))
 
 
 def parse_at(text):
@@ -413,10 +414,11 @@ def check_ranges(runner, ranges, samples, ats=()):
     and the --at changes. The first refusal ends the sweep with one line."""
     ends = []
     for r in ranges:
-        for end in (r.low, r.high):
-            value = min(max(round(end), math.ceil(r.low)), math.floor(r.high)) \
-                if r.integer else end
-            ends.append((r, value_text(value, r.integer)))
+        for end, given in zip((r.low, r.high), r.bounds or (repr(r.low), repr(r.high))):
+            if r.integer:
+                # The integers a sample can take.
+                given = str(min(max(round(end), math.ceil(r.low)), math.floor(r.high)))
+            ends.append((r, given))
     messages = runner.check_all([set_words([(r.name, v)]) + at_words(ats) for r, v in ends])
     for (r, value), message in zip(ends, messages):
         if message:
