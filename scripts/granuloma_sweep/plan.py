@@ -424,7 +424,9 @@ def check_ranges(runner, ranges, samples, ats=()):
         if message:
             fail(f"--range {r.text}: {r.name}={value} is refused: {message}")
     names = [r.name for r in ranges]
-    print(f"Checking {len(samples)} samples with granuloma-run", file=sys.stderr)
+    if len(samples) >= 100:
+        # Some seconds of 0-step runs: say why nothing seems to happen.
+        print(f"Checking {len(samples)} samples with granuloma-run", file=sys.stderr)
     messages = runner.check_all([set_words(zip(names, s)) + at_words(ats) for s in samples])
     for k, (sample, message) in enumerate(zip(samples, messages), start=1):
         if message:

@@ -68,8 +68,9 @@ def write_definition(directory, definition):
 def fake_runner(tmp_path):
     """A stand-in for granuloma-run that logs its arguments and refuses, as
     the real one does, a value with a fraction for parameters whose name
-    ends in "Int", values of Tcell.probRec above 1, and any word holding
-    "BAD"."""
+    ends in "Int", values of Tcell.probRec above 1, Combo.a and Combo.b
+    whose sum exceeds 1.5 (a check of two values together), and any word
+    holding "BAD"."""
     log = tmp_path / "runner-calls"
     program = tmp_path / "granuloma-run"
     program.write_text(f"""#!/bin/bash
@@ -86,6 +87,16 @@ for word in "$@"; do
             fi ;;
     esac
 done
+sum=0
+for word in "$@"; do
+    case $word in
+        Combo.[ab]=*) sum=$(awk -v s="$sum" -v v="${{word#*=}}" 'BEGIN {{ print s + v }}') ;;
+    esac
+done
+if awk -v s="$sum" 'BEGIN {{ exit !(s > 1.5) }}'; then
+    echo "Combo.a plus Combo.b must not exceed 1.5" >&2
+    exit 1
+fi
 exit 0
 """)
     program.chmod(0o755)

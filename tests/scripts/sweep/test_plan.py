@@ -238,3 +238,18 @@ def test_few_samples_warn(fake_runner, tmp_path, capsys):
     assert status == 0
     assert "warning: 3 samples for 2 parameters; a PRCC needs at least 4" in \
         capsys.readouterr().err
+
+
+def test_every_sample_is_checked_with_all_its_values(fake_runner, tmp_path, capsys):
+    # Each range alone passes; some samples together do not.
+    ranges = [Range("Combo.a", 0.0, 1.0), Range("Combo.b", 0.0, 1.0)]
+    samples = lhs_samples(ranges, 12, seed=1)
+    first = next(k for k, (a, b) in enumerate(samples, start=1) if float(a) + float(b) > 1.5)
+    a, b = samples[first - 1]
+    status, out = sweep(fake_runner, tmp_path, "--lhs", "12", "--range", "Combo.a=0:1",
+                        "--range", "Combo.b=0:1", "--replicates", "1")
+    assert status == 1
+    assert capsys.readouterr().err.strip() == (
+        f"granuloma-sweep: sample {first} (Combo.a={a}, Combo.b={b}) is refused: "
+        "Combo.a plus Combo.b must not exceed 1.5")
+    assert not (out / "tasks.txt").exists()
