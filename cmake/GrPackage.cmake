@@ -3,6 +3,10 @@
 # version is the project's (CMakeLists.txt, project()); the libraries the
 # programs link are found by dpkg-shlibdeps, the scripts' needs are listed.
 install(PROGRAMS scripts/granuloma-sweep DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The launcher finds its Python package in ../share/granuloma/python.
+install(DIRECTORY scripts/granuloma_sweep DESTINATION ${CMAKE_INSTALL_DATADIR}/granuloma/python
+        FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+file(GLOB GR_SWEEP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/granuloma_sweep/*.py)
 
 # Debian's policy asks every package for its copyright and a compressed
 # changelog in /usr/share/doc/<package> (changelog.gz: the package is
@@ -34,6 +38,11 @@ if(GR_HELP2MAN)
         list(GET fields 1 program)
         list(GET fields 2 summary)
         set(manual ${CMAKE_BINARY_DIR}/man/${name}.1.gz)
+        # granuloma-sweep's help comes from its package.
+        set(sources)
+        if(name STREQUAL "granuloma-sweep")
+            set(sources ${GR_SWEEP_SOURCES})
+        endif()
         add_custom_command(
             OUTPUT ${manual}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
@@ -41,7 +50,7 @@ if(GR_HELP2MAN)
                     --version-string=${PROJECT_VERSION} --name=${summary}
                     --output=${CMAKE_BINARY_DIR}/man/${name}.1 ${program}
             COMMAND gzip -9 -n -f ${CMAKE_BINARY_DIR}/man/${name}.1
-            DEPENDS ${program}
+            DEPENDS ${program} ${sources}
             VERBATIM)
         list(APPEND GR_MANUALS ${manual})
     endforeach()
@@ -72,10 +81,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# granuloma-sweep: Python, GNU parallel for its runs, gnuplot for collect's
-# pictures; movies need ffmpeg, pictures a GL driver (Mesa's, software
-# rendering where there is no other), Slurm sweeps a Slurm client.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, parallel, gnuplot-nox | gnuplot")
+# granuloma-sweep: Python with NumPy and SciPy (sampling, statistics) and
+# Matplotlib (collect's and compare's pictures), GNU parallel for its runs;
+# movies need ffmpeg, pictures a GL driver (Mesa's, software rendering where
+# there is no other), Slurm sweeps a Slurm client.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "python3, python3-numpy, python3-scipy, python3-matplotlib, parallel")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "slurm-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

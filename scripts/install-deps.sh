@@ -28,6 +28,10 @@ PACKAGES=(
   fonts-dejavu-core
   gnuplot-nox
   python3
+  python3-numpy
+  python3-scipy
+  python3-matplotlib
+  python3-pytest
   parallel
   slurm-wlm
   munge

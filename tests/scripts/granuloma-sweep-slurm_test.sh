@@ -2,7 +2,8 @@
 # granuloma-sweep on a real Slurm: a one-node cluster started here (and
 # stopped on every exit), the small sweep as an array job, one task that
 # fails and is resubmitted alone, and the collected runs equal to those of
-# the same sweep through GNU parallel.
+# the same sweep through GNU parallel; a replicates sweep and a Latin
+# hypercube as array jobs.
 # Usage: granuloma-sweep-slurm_test.sh SWEEP RUNNER PARAMS
 set -euo pipefail
 sweep=$1
@@ -72,5 +73,28 @@ expect_eq "summary rows of Slurm and parallel" "$(sorted_rows "$out/summary.csv"
 expect_file_eq "outcomes.csv of Slurm and parallel" "$out/outcomes.csv" "$(cat "$work/parallel/outcomes.csv")"
 expect_file_eq "outcome-map.csv of Slurm and parallel" "$out/outcome-map.csv" \
     "$(cat "$work/parallel/outcome-map.csv")"
+
+# A replicates sweep and a Latin hypercube as array jobs: every task writes its
+# run's statistics and final state, the same files as through GNU parallel.
+"$sweep" replicates "$params" --seeds 1-2 --days 1 --out "$work/rep-slurm" --runner "$runner" \
+    --engine slurm --wait --time 00:05:00 --mem 100M >"$work/rep-slurm.out" 2>&1 ||
+    fail "replicates through Slurm failed: $(cat "$work/rep-slurm.out")"
+"$sweep" replicates "$params" --seeds 1-2 --days 1 --out "$work/rep-parallel" --runner "$runner" \
+    >/dev/null 2>&1 || fail "replicates through parallel failed"
+for seed in 1 2; do
+    expect_file_eq "statistics of seed $seed through Slurm" "$work/rep-slurm/runs/s$seed/seed$seed.csv" \
+        "$(cat "$work/rep-parallel/runs/s$seed/seed$seed.csv")"
+    cmp -s "$work/rep-slurm/runs/s$seed/001d00h00m.state" "$work/rep-parallel/runs/s$seed/001d00h00m.state" ||
+        fail "final state of seed $seed differs between Slurm and parallel"
+done
+"$sweep" collect "$work/rep-slurm" >/dev/null 2>&1 || fail "collect of the Slurm replicates failed"
+[[ -s $work/rep-slurm/replicates.csv ]] || fail "no replicates.csv from the Slurm sweep"
+
+"$sweep" "$params" --lhs 3 --range Tcell.probRec=0.01:0.5:log --replicates 1 --days 1 \
+    --out "$work/lhs-slurm" --runner "$runner" --engine slurm --wait --time 00:05:00 --mem 100M \
+    >"$work/lhs-slurm.out" 2>&1 || fail "LHS through Slurm failed: $(cat "$work/lhs-slurm.out")"
+"$sweep" collect "$work/lhs-slurm" >"$work/lhs-collect.out" 2>&1 ||
+    fail "collect of the Slurm LHS failed: $(cat "$work/lhs-collect.out")"
+expect_eq "prcc.csv rows of the Slurm LHS" "$(tail -n +2 "$work/lhs-slurm/prcc.csv" | wc -l)" 9
 
 finish

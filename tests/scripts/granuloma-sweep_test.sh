@@ -1,6 +1,7 @@
 #!/bin/bash
 # granuloma-sweep with GNU parallel: a small sweep, its interruption and
-# restart, collect on a table with known outcomes, the Slurm script it
+# restart, collect on a table with known outcomes, every run's files, a
+# Latin hypercube and its PRCC, replicates, compare, the Slurm script it
 # writes, and the checks of its arguments.
 # Usage: granuloma-sweep_test.sh SWEEP RUNNER PARAMS
 set -euo pipefail
@@ -158,6 +159,74 @@ mkdir -p "$heat"
 expect_eq "two-parameter map rows" "$(cut -d, -f1-6 "$heat/outcome-map.csv" | tr '\n' ' ')" \
     "Tcell.probRec,Mac.maxAge,runs,containment,containment low,containment high 0.01,100,1,1,0.206549,1 0.01,200,1,0,0,0.793451 0.1,100,1,0,0,0.793451 0.1,200,1,1,0.206549,1 "
 
+# --- Every run's statistics and final state. ----------------------------------
+for run in point1-s1 point2-s1 point1-s2 point2-s2; do
+    seed=${run##*-s}
+    [[ -s $out/runs/$run/seed$seed.csv ]] || fail "no statistics file of $run"
+    [[ -n $(find "$out/runs/$run" -name '*.state') ]] || fail "no final state of $run"
+done
+# point2 is Mac.dCCL2=32 (the order of the values given), seed 2.
+expect_eq "statistics of point2-s2 hold one row per day and the stop" \
+    "$(tail -n +2 "$out/runs/point2-s2/seed2.csv" | cut -d, -f1 | tr '\n' ' ')" \
+    "$(grep -F '"Mac.dCCL2=32",2,' "$out/summary.csv" | cut -d, -f5 |
+        awk '{ for (t = 144; t < $1; t += 144) printf "%d ", t; printf "%d ", $1 }')"
+
+# --- A Latin hypercube: 4 samples of 2 parameters, 2 seeds, 2 days. -----------
+lhs=$work/lhs
+lhs_sweep() {
+    "$sweep" "$params" --lhs 4 --range Tcell.probRec=0.01:0.5:log --range Mac.maxAge=100:200 \
+        --replicates 2 --days 2 --out "$lhs" --runner "$runner" --jobs 2
+}
+lhs_sweep >"$work/lhs.out" 2>&1 || fail "LHS sweep failed: $(cat "$work/lhs.out")"
+expect_eq "samples.csv header" "$(head -1 "$lhs/samples.csv")" "sample,Tcell.probRec,Mac.maxAge"
+expect_eq "samples" "$(tail -n +2 "$lhs/samples.csv" | cut -d, -f1 | tr '\n' ' ')" "1 2 3 4 "
+# Mac.maxAge is an integer parameter (the runner refuses 100.5): whole values.
+expect_eq "integer samples" "$(tail -n +2 "$lhs/samples.csv" | cut -d, -f3 | grep -cvx '[0-9]*')" 0
+expect_eq "LHS summary rows" "$(tail -n +2 "$lhs/summary.csv" | wc -l)" 8
+# Each summary row names its sample by its --set items.
+expect_eq "summary rows of sample 3" \
+    "$(grep -cF "\"$(sed -n 4p "$lhs/samples.csv" |
+        awk -F, '{ printf "Tcell.probRec=%s;Mac.maxAge=%s", $2, $3 }')\"" "$lhs/summary.csv")" 2
+for k in 1 2 3 4; do
+    for seed in 1 2; do
+        [[ -s $lhs/runs/sample$k-s$seed/seed$seed.csv ]] || fail "no statistics of sample $k seed $seed"
+    done
+done
+grep -q '"kind": "lhs"' "$lhs/sweep.json" || fail "sweep.json: $(cat "$lhs/sweep.json")"
+lhs_sweep >/dev/null 2>&1 || fail "repeated LHS sweep failed"
+expect_eq "LHS summary rows after repeating the sweep" "$(tail -n +2 "$lhs/summary.csv" | wc -l)" 8
+"$sweep" collect "$lhs" >"$work/lhs-collect.out" 2>&1 ||
+    fail "collect of the LHS failed: $(cat "$work/lhs-collect.out")"
+grep -q "have not finished" "$work/lhs-collect.out" && fail "collect missed runs: $(cat "$work/lhs-collect.out")"
+expect_eq "prcc.csv header" "$(head -1 "$lhs/prcc.csv")" "output,day,parameter,prcc,p_value,significant"
+# 9 outputs x 1 day (the last: 2) x 2 parameters.
+expect_eq "prcc.csv rows" "$(tail -n +2 "$lhs/prcc.csv" | wc -l)" 18
+expect_eq "prcc.csv days" "$(tail -n +2 "$lhs/prcc.csv" | cut -d, -f2 | sort -u)" 2
+for png in prcc-over-time prcc-living-extracellular-day2 prcc-intracellular-day2 prcc-treg-day2; do
+    expect_png "LHS picture" "$lhs/$png.png"
+done
+
+# --- How many seeds: replicates, then collect. --------------------------------
+rep=$work/rep
+"$sweep" replicates "$params" --seeds 1-4 --days 2 --out "$rep" --runner "$runner" --jobs 2 \
+    >"$work/rep.out" 2>&1 || fail "replicates sweep failed: $(cat "$work/rep.out")"
+expect_eq "replicate runs" "$(ls "$rep/runs" | tr '\n' ' ')" "s1 s2 s3 s4 "
+"$sweep" collect "$rep" >"$work/rep-collect.out" 2>"$work/rep-collect.err" ||
+    fail "collect of the replicates failed: $(cat "$work/rep-collect.err")"
+expect_eq "replicates.csv header" "$(head -1 "$rep/replicates.csv")" "output,size,a_max,within"
+# 4 seeds: sizes 1 and 2 for 9 outputs.
+expect_eq "replicates.csv sizes" "$(tail -n +2 "$rep/replicates.csv" | cut -d, -f2 | sort -u | tr '\n' ' ')" "1 2 "
+expect_eq "replicates.txt is what collect printed" "$(cat "$rep/replicates.txt")" "$(cat "$work/rep-collect.out")"
+
+# --- Two arms side by side. ---------------------------------------------------
+"$sweep" compare "$rep" "$out" --label seeds --label grid --out "$work/compare/arms" \
+    >"$work/compare.out" 2>"$work/compare.err" || fail "compare failed: $(cat "$work/compare.err")"
+expect_eq "compare's verdicts" "$(sed 's/[0-9]* of/N of/' "$work/compare.out" | tr '\n' ' ')" \
+    "seeds: N of 4 reactivate grid: N of 4 reactivate "
+expect_eq "compare rows" "$(tail -n +2 "$work/compare/arms.csv" | cut -d, -f1,3 | tr '\n' ' ')" \
+    "seeds,1 seeds,2 seeds,3 seeds,4 grid,1 grid,1 grid,2 grid,2 "
+expect_png "compare picture" "$work/compare/arms.png"
+
 # --- The Slurm job script, written but not submitted. -------------------------
 slurm=$work/slurm
 small_sweep "$slurm" --engine slurm --dry-run --time 00:10:00 --mem 200M >"$work/slurm.out" 2>&1 ||
@@ -217,5 +286,15 @@ refused "Failed to open file" /nonexistent.xml --vary Mac.dCCL2=1 --seeds 1
 refused "--time" "$params" --vary Mac.dCCL2=1 --seeds 1 --engine slurm --time '1:00
 #SBATCH --uid=0'
 refused "--mem" "$params" --vary Mac.dCCL2=1 --seeds 1 --engine slurm --mem '1G --x'
+# A range whose end the runner refuses: one line naming the range and the
+# runner's message, and no run.
+refused "--range Tcell.probRec=0.5:2: Tcell.probRec=2 is refused: Value of attribute 'Tcell/@probRec' must be in the range [0,1]" \
+    "$params" --lhs 4 --range Mac.maxAge=100:200 --range Tcell.probRec=0.5:2 --replicates 1
+expect_eq "lines of the refusal" "$(wc -l <"$work/refused.out")" 1
+[[ ! -e $work/refused/summary.csv ]] || fail "a refused range ran something"
+refused "Unknown parameter 'Tcell.probRecc'" "$params" --lhs 4 --range Tcell.probRecc=0.1:0.2 --replicates 1
+refused "--lhs and --vary exclude each other" "$params" --lhs 4 --range Mac.maxAge=100:200 \
+    --vary Mac.dCCL2=1 --replicates 1
+refused "must be below HIGH" "$params" --lhs 4 --range Mac.maxAge=200:100 --replicates 1
 
 finish

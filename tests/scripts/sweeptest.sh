@@ -53,6 +53,13 @@ small_sweep() { # small_sweep OUT [more options]
         --runner "$runner" "$@"
 }
 
+# expect_png WHAT FILE: the file starts with the PNG signature.
+expect_png() {
+    local magic
+    magic=$(head -c 8 "$2" 2>/dev/null | od -An -tx1 | tr -d ' \n')
+    expect_eq "$1 ($2) is a PNG" "$magic" 89504e470d0a1a0a
+}
+
 # The data rows of a CSV file, sorted (runs append in any order).
 sorted_rows() {
     tail -n +2 "$1" | sort

@@ -1,0 +1,256 @@
+"""The command line of granuloma-sweep: the sweeps, collect and compare."""
+
+import argparse
+import os
+import shutil
+import sys
+
+from . import engines
+from .collect import collect
+from .compare import compare
+from .plan import (STEPS_PER_DAY, TEST, Runner, SweepError, check_ats, check_ranges,
+                   check_values, fail, find_integers, grid_runs, lhs_samples, parse_at,
+                   parse_range, parse_seeds, parse_vary, replicate_runs, sample_runs,
+                   task_lines, write_sweep)
+
+USAGE = """granuloma-sweep PARAMS --vary GROUP.attribute=v1,v2,... [--vary ...]
+           --seeds 1-20 [--days 200] --out DIR [options]
+       granuloma-sweep PARAMS --lhs N --range GROUP.attribute=LOW:HIGH[:log] [--range ...]
+           --replicates R [--lhs-seed S] [--days 200] --out DIR [options]
+       granuloma-sweep replicates PARAMS --seeds 1-K [--days 200] --out DIR [options]
+       granuloma-sweep collect DIR [--times 10,20,...]
+       granuloma-sweep compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX"""
+
+DESCRIPTION = """\
+Runs granuloma-run over a grid of parameter values (--vary) or a Latin
+hypercube (--lhs) and seeds, on GNU parallel or Slurm. Every run is an
+ordinary granuloma-run command line (DIR/tasks.txt, DIR/joblog) that appends
+its summary row to DIR/summary.csv and writes its statistics file (a row per
+day) and its final state into DIR/runs/<run>/. The same command after an
+interruption runs only what is missing."""
+
+EPILOG = """\
+other commands:
+  replicates PARAMS --seeds 1-K ...   K seeds of one parameter file (with the
+                                      run and engine options above)
+  collect DIR [--times DAYS] [--draws N]
+                                      grid: outcomes.csv, outcome-map.csv, .png;
+                                      LHS: outcomes.csv, prcc.csv, prcc-*.png;
+                                      replicates: replicates.csv, replicates.txt
+  compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX
+                                      PREFIX.png (living bacteria per arm) and
+                                      PREFIX.csv (which runs reactivate)
+'granuloma-sweep COMMAND --help' describes each."""
+
+
+def default_runner(launcher):
+    """granuloma-run on the PATH, beside the launcher (an installed
+    package), or in the source tree's build directory."""
+    found = shutil.which("granuloma-run")
+    if found:
+        return found
+    here = os.path.dirname(os.path.realpath(launcher)) if launcher else os.getcwd()
+    beside = os.path.join(here, "granuloma-run")
+    if os.access(beside, os.X_OK):
+        return beside
+    return os.path.join(here, os.pardir, "build", "run", "granuloma-run")
+
+
+def add_run_options(parser, launcher):
+    """The options of every kind of sweep: the runs and the engines."""
+    runs = parser.add_argument_group("runs")
+    runs.add_argument("--days", type=int, default=200, help="days per run (default 200)")
+    runs.add_argument("--out", "-o", required=True, metavar="DIR", help="output directory")
+    runs.add_argument("--at", action="append", default=[], metavar="DAY:GROUP.attr=VALUE",
+                      help="change a value after step DAY*144 in every run (repeatable)")
+    runs.add_argument("--test1", default="m,1,144", metavar="TEST",
+                      help="outcome test 1 of every run (default m,1,144); it decides "
+                           "the outcome of the map")
+    runs.add_argument("--test2", metavar="TEST", help="outcome test 2 of every run (default none)")
+    runs.add_argument("--csv-interval", type=int, default=STEPS_PER_DAY, metavar="STEPS",
+                      help="a statistics row every so many steps (default 144: daily)")
+    runs.add_argument("--runner", default=default_runner(launcher), metavar="PROGRAM",
+                      help="the granuloma-run program")
+    engine = parser.add_argument_group("engines")
+    engine.add_argument("--engine", choices=("parallel", "slurm"), default="parallel")
+    engine.add_argument("--jobs", "-j", type=int, metavar="N", help="parallel: jobs at once (default: cores)")
+    engine.add_argument("--time", default="02:00:00", metavar="D-HH:MM:SS", help="slurm: time limit per task")
+    engine.add_argument("--mem", default="1G", metavar="SIZE", help="slurm: memory per task")
+    engine.add_argument("--partition", metavar="NAME", help="slurm: partition (default: the cluster's)")
+    engine.add_argument("--array-size", type=int, default=1000, metavar="N",
+                        help="slurm: tasks per array job (default 1000, below Slurm's "
+                             "default MaxArraySize)")
+    engine.add_argument("--wait", action="store_true", help="slurm: wait until the array ends")
+    engine.add_argument("--dry-run", action="store_true",
+                        help="write the task list (and job script) and print the command only")
+
+
+def check_run_options(args):
+    if args.days < 1:
+        fail("--days must be at least 1")
+    for option, value in (("--test1", args.test1), ("--test2", args.test2)):
+        if value is not None and not TEST.fullmatch(value):
+            fail(f"{option}: '{value}' is not of the form m|a,SAMPLE,TEST")
+    if args.csv_interval < 1:
+        fail("--csv-interval must be at least 1 (collect reads the statistics)")
+    if args.array_size < 1:
+        fail("--array-size must be at least 1")
+    if args.jobs is not None and args.jobs < 1:
+        fail("--jobs must be at least 1")
+    ats = [parse_at(a) for a in args.at]
+    if not os.path.isfile(args.params):
+        fail(f"Failed to open file '{args.params}'.")
+    if not os.access(args.runner, os.X_OK):
+        fail(f"granuloma-run not found at '{args.runner}' (give --runner)")
+    return ats
+
+
+def seeds_of(args):
+    if args.seeds is not None and args.replicates is not None:
+        fail("give --seeds or --replicates, not both")
+    if args.replicates is not None:
+        if args.replicates < 1:
+            fail("--replicates must be at least 1")
+        return list(range(1, args.replicates + 1))
+    if args.seeds is None:
+        fail("--seeds (or --replicates R: seeds 1 to R) is required")
+    return parse_seeds(args.seeds)
+
+
+def launch(args, kind, runs, ats, definition, samples=None):
+    """Writes the sweep into its directory and runs it on its engine."""
+    out_dir = os.path.abspath(args.out)
+    if args.engine == "slurm":
+        engines.check_slurm_options(args, out_dir)
+    lines = task_lines(args.runner, args.params, runs, out_dir, args.days, args.test1,
+                       args.test2, ats, args.csv_interval)
+    definition = {"kind": kind, "params": os.path.abspath(args.params), **definition,
+                  "days": args.days, "test1": args.test1, "test2": args.test2, "at": ats,
+                  "csv_interval": args.csv_interval}
+    tasks = write_sweep(out_dir, lines, definition, runs, samples)
+    return engines.run(args, out_dir, tasks, len(lines))
+
+
+def sweep(argv, launcher):
+    parser = argparse.ArgumentParser(
+        prog="granuloma-sweep", usage=USAGE, description=DESCRIPTION, epilog=EPILOG,
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("params", help="the XML parameter file")
+    grid = parser.add_argument_group("a grid of values")
+    grid.add_argument("--vary", action="append", metavar="GROUP.attr=v1,v2,...",
+                      help="a parameter and its values (once or twice)")
+    lhs = parser.add_argument_group("a Latin hypercube")
+    lhs.add_argument("--lhs", type=int, metavar="N", help="N samples of the --range parameters")
+    lhs.add_argument("--range", action="append", default=[],
+                     metavar="GROUP.attr=LOW:HIGH[:log]",
+                     help="a parameter and its range, uniform or (':log') uniform in log10; "
+                          "integer parameters are rounded (repeatable)")
+    lhs.add_argument("--lhs-seed", type=int, default=1, metavar="S",
+                     help="seed of the sampling (default 1: the same command gives the "
+                          "same samples)")
+    seeds = parser.add_argument_group("seeds")
+    seeds.add_argument("--seeds", metavar="LIST", help="seeds of every point or sample, e.g. 1-20 or 1,4,9")
+    seeds.add_argument("--replicates", type=int, metavar="R",
+                       help="seeds 1 to R (instead of --seeds)")
+    add_run_options(parser, launcher)
+    args = parser.parse_args(argv)
+
+    if args.vary and args.lhs is not None:
+        fail("--lhs and --vary exclude each other")
+    if args.lhs is None and args.range:
+        fail("--range belongs to a Latin hypercube: give --lhs N")
+    if not args.vary and args.lhs is None:
+        fail("give --vary (a grid of values) or --lhs N with --range (a Latin hypercube)")
+    if args.vary:
+        if not 1 <= len(args.vary) <= 2:
+            fail("--vary: one or two parameters")
+        varies = [parse_vary(v) for v in args.vary]
+        if len({name for name, _ in varies}) != len(varies):
+            fail("--vary: the same parameter twice")
+    else:
+        if args.lhs < 1:
+            fail(f"--lhs: N must be at least 1 (got {args.lhs})")
+        if not args.range:
+            fail("--lhs needs at least one --range GROUP.attribute=LOW:HIGH")
+        ranges = [parse_range(r) for r in args.range]
+        if len({r.name for r in ranges}) != len(ranges):
+            fail("--range: the same parameter twice")
+    seed_list = seeds_of(args)
+    ats = check_run_options(args)
+
+    runner = Runner(args.runner, args.params)
+    check_ats(runner, ats)
+    if args.vary:
+        check_values(runner, varies, ats)
+        return launch(args, "grid", grid_runs(varies, seed_list), ats,
+                      {"vary": [{"name": n, "values": v} for n, v in varies],
+                       "seeds": seed_list})
+
+    if args.lhs < len(ranges) + 2:
+        print(f"granuloma-sweep: warning: {args.lhs} samples for {len(ranges)} parameters; "
+              f"a PRCC needs at least {len(ranges) + 2} (N - 1 - parameters degrees of "
+              "freedom), and many more to find weak effects", file=sys.stderr)
+    find_integers(runner, ranges)
+    samples = lhs_samples(ranges, args.lhs, args.lhs_seed)
+    check_ranges(runner, ranges, samples, ats)
+    names = [r.name for r in ranges]
+    return launch(args, "lhs", sample_runs(names, samples, seed_list), ats,
+                  {"ranges": [r.to_json() for r in ranges], "lhs_seed": args.lhs_seed,
+                   "samples": args.lhs, "replicates": len(seed_list), "seeds": seed_list},
+                  samples)
+
+
+def replicates(argv, launcher):
+    parser = argparse.ArgumentParser(
+        prog="granuloma-sweep replicates",
+        description="Runs K seeds of one parameter file; 'granuloma-sweep collect DIR' then "
+                    "tells how many seeds a point needs (replicates.csv, replicates.txt).")
+    parser.add_argument("params", help="the XML parameter file")
+    parser.add_argument("--seeds", required=True, help="seeds, e.g. 1-100")
+    add_run_options(parser, launcher)
+    args = parser.parse_args(argv)
+    seed_list = parse_seeds(args.seeds)
+    ats = check_run_options(args)
+    runner = Runner(args.runner, args.params)
+    check_ats(runner, ats)
+    return launch(args, "replicates", replicate_runs(seed_list), ats, {"seeds": seed_list})
+
+
+def collect_command(argv):
+    parser = argparse.ArgumentParser(
+        prog="granuloma-sweep collect", description="Merges the results of a sweep.")
+    parser.add_argument("dir", help="the sweep's output directory")
+    parser.add_argument("--times", metavar="DAYS",
+                        help="LHS: days of the PRCC, a comma list (default every 10 days "
+                             "and the last)")
+    parser.add_argument("--draws", type=int, default=20,
+                        help="replicates: random pairs of seed sets per size (default 20)")
+    args = parser.parse_args(argv)
+    return collect(args.dir, args.times, args.draws)
+
+
+def compare_command(argv):
+    parser = argparse.ArgumentParser(
+        prog="granuloma-sweep compare",
+        description="Compares the arms of an experiment, each a sweep of the same seeds: "
+                    "PREFIX.png (living bacteria per day, median and range per arm) and "
+                    "PREFIX.csv (per arm and run whether it reactivates).")
+    parser.add_argument("dirs", nargs="+", metavar="DIR", help="a sweep directory per arm")
+    parser.add_argument("--label", action="append", default=[],
+                        help="the name of an arm, in the order of the directories")
+    parser.add_argument("--out", "-o", required=True, metavar="PREFIX",
+                        help="PREFIX.png and PREFIX.csv")
+    args = parser.parse_args(argv)
+    return compare(args.dirs, args.label, args.out)
+
+
+def main(argv, launcher=None):
+    commands = {"collect": collect_command, "compare": compare_command,
+                "replicates": lambda a: replicates(a, launcher)}
+    try:
+        if argv and argv[0] in commands:
+            return commands[argv[0]](argv[1:])
+        return sweep(argv, launcher)
+    except SweepError as e:
+        print(f"granuloma-sweep: {e}", file=sys.stderr)
+        return 1

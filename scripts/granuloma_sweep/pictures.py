@@ -1,0 +1,220 @@
+"""The pictures of collect and compare, all drawn with Matplotlib's Agg
+backend (no display needed) in one style."""
+
+import math
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402  (after the backend is chosen)
+import numpy as np  # noqa: E402
+from matplotlib.colors import LinearSegmentedColormap  # noqa: E402
+from matplotlib.lines import Line2D  # noqa: E402
+from matplotlib.patches import Patch  # noqa: E402
+
+from .stats import wilson  # noqa: E402
+
+OUTCOME_COLORS = {"containment": "#1b9e77", "dissemination": "#d95f02",
+                  "clearance": "#7570b3"}
+STYLE = {"font.size": 10, "axes.grid": True, "grid.alpha": 0.3, "figure.dpi": 100,
+         "savefig.dpi": 100}
+
+
+def _colors(count):
+    cmap = plt.get_cmap("tab10" if count <= 10 else "tab20")
+    return [cmap(i % cmap.N) for i in range(count)]
+
+
+def _save(fig, png):
+    fig.savefig(png)
+    plt.close(fig)
+    return png
+
+
+def outcome_map(png, names, points, outcomes):
+    """The fractions of each outcome per point: against the parameter with
+    95 % Wilson intervals (one parameter), or a heat map per outcome (two)."""
+    runs = sorted({len(o) for o in points.values()})
+    per_point = str(runs[0]) if len(runs) == 1 else f"{runs[0]}-{runs[-1]}"
+    title = f"Outcome map: {per_point} runs per point"
+    with plt.rc_context(STYLE):
+        if len(names) == 1:
+            return _save(_outcome_lines(names[0], points, outcomes, title), png)
+        return _save(_outcome_heat(names, points, outcomes, title), png)
+
+
+def _outcome_lines(name, points, outcomes, title):
+    ordered = sorted(points.items(), key=lambda item: float(item[0][0]))
+    x = np.array([float(p[0]) for p, _ in ordered])
+    low, high = x.min(), x.max()
+    logx = low > 0 and high / low >= 10
+    fig, ax = plt.subplots(figsize=(9, 6), layout="constrained")
+    for i, outcome in enumerate(outcomes):
+        fractions, below, above = [], [], []
+        for _, runs in ordered:
+            n = len(runs)
+            k = runs.count(outcome)
+            lo, hi = wilson(k, n)
+            fractions.append(k / n)
+            below.append(k / n - lo)
+            above.append(hi - k / n)
+        # The three outcomes side by side, so that their intervals do not
+        # hide each other.
+        shifted = x * (1 + 0.04 * (i - 1)) if logx else x + (high - low) * 0.01 * (i - 1)
+        ax.errorbar(shifted, fractions, yerr=[below, above], color=OUTCOME_COLORS[outcome],
+                    marker="o", lw=2, capsize=3, label=outcome)
+    if logx:
+        ax.set_xscale("log")
+        ax.set_xlim(low / 1.5, high * 1.5)
+    else:
+        margin = (high - low) * 0.05 or abs(low) * 0.05 or 1
+        ax.set_xlim(low - margin, high + margin)
+    ax.set_xticks(x, [p[0] for p, _ in ordered])
+    ax.minorticks_off()
+    ax.set_ylim(-0.03, 1.03)
+    ax.set_xlabel(name + (" (log scale)" if logx else ""))
+    ax.set_ylabel("fraction of runs")
+    ax.set_title(title + ", 95 % Wilson intervals")
+    ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1))
+    return fig
+
+
+def _outcome_heat(names, points, outcomes, title):
+    def order(values):
+        return sorted(values, key=lambda v: float(v))
+
+    xs = order({p[0] for p in points})
+    ys = order({p[1] for p in points})
+    cmap = LinearSegmentedColormap.from_list("runs", ["white", "#6baed6"])
+    # Points of the grid without runs: gray, apart from a fraction of 0.
+    cmap.set_bad("#d9d9d9")
+    fig, axes = plt.subplots(1, len(outcomes), figsize=(15, 4.6), layout="constrained")
+    for ax, outcome in zip(axes, outcomes):
+        grid = np.full((len(ys), len(xs)), np.nan)
+        for (px, py), runs in points.items():
+            grid[ys.index(py), xs.index(px)] = runs.count(outcome) / len(runs)
+        image = ax.imshow(grid, origin="lower", cmap=cmap, vmin=0, vmax=1, aspect="equal")
+        for r in range(len(ys)):
+            for c in range(len(xs)):
+                text = "no runs" if math.isnan(grid[r, c]) else f"{grid[r, c] * 100:.0f}%"
+                ax.text(c, r, text, ha="center", va="center")
+        ax.set_xticks(range(len(xs)), xs)
+        ax.set_yticks(range(len(ys)), ys)
+        ax.grid(False)
+        ax.set_xlabel(names[0])
+        ax.set_ylabel(names[1])
+        ax.set_title(outcome)
+    fig.colorbar(image, ax=axes, label="fraction of runs", shrink=0.8)
+    fig.suptitle(title)
+    return fig
+
+
+def prcc_over_time(png, table, outputs, parameters, days):
+    """One panel per output: the PRCC of every parameter against the day,
+    significant values filled, the others hollow. table: rows (output, day,
+    parameter, prcc, p_value, significant)."""
+    colors = _colors(len(parameters))
+    columns = 3 if len(outputs) > 4 else len(outputs)
+    rows = math.ceil(len(outputs) / columns)
+    with plt.rc_context(STYLE):
+        fig = plt.figure(figsize=(4.6 * columns, 3.4 * rows + 1.3), layout="constrained")
+        # The panels above, the legend in a strip of its own below them.
+        top, bottom = fig.subfigures(2, 1, height_ratios=[3.4 * rows + 0.4, 0.9])
+        axes = top.subplots(rows, columns, sharex=True, sharey=True, squeeze=False)
+        for ax, output in zip(axes.flat, outputs):
+            ax.axhline(0, color="black", lw=0.8)
+            for name, color in zip(parameters, colors):
+                series = {d: (r, s) for o, d, p, r, _, s in table
+                          if o == output.name and p == name}
+                x = np.array(days, dtype=float)
+                y = np.array([series[d][0] for d in days])
+                significant = np.array([series[d][1] for d in days])
+                ax.plot(x, y, color=color, lw=1.5)
+                ax.plot(x[significant], y[significant], "o", color=color, ms=6)
+                ax.plot(x[~significant], y[~significant], "o", color=color, ms=6,
+                        markerfacecolor="white")
+            ax.set_ylim(-1.05, 1.05)
+            # Days without a coefficient stay visible as gaps.
+            span = max(days) - min(days)
+            margin = span * 0.04 or 1
+            ax.set_xlim(min(days) - margin, max(days) + margin)
+            if not any(o == output.name and not math.isnan(r) for o, _, _, r, _, _ in table):
+                ax.text(0.5, 0.75, "undefined: the output\ndoes not vary between samples",
+                        transform=ax.transAxes, ha="center", va="center", color="gray")
+            ax.set_title(output.title)
+        for ax in axes.flat[len(outputs):]:
+            ax.set_visible(False)
+        for ax in axes[-1]:
+            ax.set_xlabel("day")
+        for ax in axes[:, 0]:
+            ax.set_ylabel("PRCC")
+        handles = [Line2D([], [], color=c, lw=1.5, label=n) for n, c in zip(parameters, colors)]
+        handles += [Line2D([], [], ls="", marker="o", color="gray",
+                           label=f"significant (p < 0.05/{len(parameters)})"),
+                    Line2D([], [], ls="", marker="o", color="gray", markerfacecolor="white",
+                           label="not significant")]
+        bottom.legend(handles=handles, loc="center", ncol=min(4, len(handles)), frameon=False)
+        top.suptitle("PRCC of each parameter over time")
+        return _save(fig, png)
+
+
+def prcc_bars(png, output, day, rows):
+    """The PRCCs of one output at one day as horizontal bars; significant
+    bars solid and starred, the others hatched."""
+    names = [p for _, _, p, _, _, _ in rows]
+    values = np.array([r for _, _, _, r, _, _ in rows])
+    significant = [s for *_, s in rows]
+    with plt.rc_context(STYLE):
+        fig, ax = plt.subplots(figsize=(9, 1.4 + 0.5 * len(names)), layout="constrained")
+        y = np.arange(len(names))[::-1]
+        shown = np.nan_to_num(values)
+        bars = ax.barh(y, shown, color=["#2166ac" if s else "#d1e5f0" for s in significant],
+                       edgecolor="#2166ac")
+        for bar, s, v in zip(bars, significant, values):
+            if not s:
+                bar.set_hatch("//")
+            if math.isnan(v):
+                label, x, align = "undefined (no variation)", 0.02, "left"
+            else:
+                label = f"{v:+.2f}" + (" *" if s else "")
+                x, align = (v + 0.03, "left") if v >= 0 else (v - 0.03, "right")
+            ax.text(x, bar.get_y() + bar.get_height() / 2, label, va="center", ha=align)
+        ax.axvline(0, color="black", lw=0.8)
+        ax.set_xlim(-1.15, 1.15)
+        ax.set_yticks(y, names)
+        ax.set_xlabel("PRCC")
+        ax.set_title(f"PRCC of {output.title}, day {day}")
+        ax.legend(handles=[Patch(facecolor="#2166ac", label="significant *"),
+                           Patch(facecolor="#d1e5f0", edgecolor="#2166ac", hatch="//",
+                                 label="not significant")],
+                  loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8)
+        return _save(fig, png)
+
+
+def compare(png, arms, title):
+    """The living load per day of each arm: the median of its runs as a line
+    and their minimum to maximum as a band. arms: (label, days, median, low,
+    high). A load over many decades gets a logarithmic axis, linear below
+    one bacterium, so that zero stays on it."""
+    colors = _colors(len(arms))
+    top = max((float(np.nanmax(a[4])) for a in arms if len(a[4])), default=0.0)
+    positive = [float(np.nanmin(a[2][a[2] > 0])) for a in arms if np.any(a[2] > 0)]
+    logy = top > 0 and positive and top / min(positive) >= 100
+    with plt.rc_context(STYLE):
+        fig, ax = plt.subplots(figsize=(9, 5.5), layout="constrained")
+        for (label, days, median, low, high), color in zip(arms, colors):
+            ax.fill_between(days, low, high, color=color, alpha=0.2, lw=0)
+            ax.plot(days, median, color=color, lw=2, label=label)
+        if logy:
+            ax.set_yscale("symlog", linthresh=1)
+            ax.set_ylim(bottom=0)
+        else:
+            ax.set_ylim(bottom=0)
+        ax.set_xlabel("day")
+        ax.set_ylabel("living Mtb (extracellular + intracellular)"
+                      + (" (log scale above 1)" if logy else ""))
+        ax.set_title(title)
+        handles, labels = ax.get_legend_handles_labels()
+        handles.append(Patch(facecolor="gray", alpha=0.3, label="min to max of the seeds"))
+        ax.legend(handles=handles, loc="upper left")
+        return _save(fig, png)

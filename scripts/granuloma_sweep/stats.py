@@ -1,0 +1,136 @@
+"""The statistics of the sweeps: Wilson intervals of outcome fractions,
+partial rank correlation coefficients (PRCC) of a Latin hypercube sweep, the
+Vargha-Delaney A of two sets of runs, and the one-sided Welch test with which
+the model judges a growing bacterial load.
+
+PRCC (Marino, Hogue, Ray and Kirschner 2008, J Theor Biol 254:178): the
+parameters and the output are rank-transformed (ties get their average
+rank); the PRCC of parameter j is the correlation of the residuals of two
+linear regressions (with intercept) on the ranks of the other p = k - 1
+parameters, one of rank(x_j), one of rank(y). Its p-value comes from
+t = r sqrt((N - 2 - p) / (1 - r^2)), Student t with N - 2 - p degrees of
+freedom, two-sided. An output (or a parameter) that does not vary has no
+rank order: its PRCC is NaN, as is the PRCC of a sweep with fewer than
+p + 3 samples (no degree of freedom left).
+"""
+
+import math
+
+import numpy as np
+from scipy import special, stats
+
+# The normal quantile of a two-sided 95 % interval.
+Z95 = 1.959963984540054
+
+
+def wilson(k, n):
+    """The 95 % Wilson score interval of k successes in n trials."""
+    if n == 0:
+        return (float("nan"), float("nan"))
+    p = k / n
+    z2 = Z95 * Z95
+    denominator = 1 + z2 / n
+    centre = (p + z2 / (2 * n)) / denominator
+    half = Z95 * math.sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / denominator
+    # At k = 0 and k = n one end is exactly 0 or 1; rounding would leave a
+    # last-bit remainder (5.55e-17) there.
+    low = 0.0 if k == 0 else max(0.0, centre - half)
+    high = 1.0 if k == n else min(1.0, centre + half)
+    return (low, high)
+
+
+def ranks(values):
+    """Ranks 1..n, ties sharing their average rank."""
+    return stats.rankdata(np.asarray(values, dtype=float), method="average")
+
+
+def _residual(target, others):
+    """The residual of the least-squares fit of target on the columns of
+    others and an intercept."""
+    design = np.column_stack([np.ones(len(target)), others])
+    coefficients, *_ = np.linalg.lstsq(design, target, rcond=None)
+    return target - design @ coefficients
+
+
+def _varies(residual, scale):
+    # Ranks are at most n, so a residual norm far below one rank step is a
+    # rounding remainder of an exact fit, not variation.
+    return np.linalg.norm(residual) > 1e-9 * max(1.0, scale)
+
+
+def prcc(parameters, output):
+    """PRCC and its two-sided p-value for every column of parameters (an
+    N x k array) against output (N values). Returns two arrays of k values,
+    NaN where the coefficient is undefined (see the module's description)."""
+    x = np.asarray(parameters, dtype=float)
+    y = np.asarray(output, dtype=float)
+    if x.ndim != 2 or y.shape != (x.shape[0],):
+        raise ValueError("prcc: parameters must be N x k and output N values")
+    n, k = x.shape
+    coefficients = np.full(k, np.nan)
+    p_values = np.full(k, np.nan)
+    df = n - 2 - (k - 1)
+    if df < 1:
+        return coefficients, p_values
+    rx = np.column_stack([ranks(x[:, j]) for j in range(k)])
+    ry = ranks(y)
+    for j in range(k):
+        others = np.delete(rx, j, axis=1)
+        ex = _residual(rx[:, j], others)
+        ey = _residual(ry, others)
+        if not (_varies(ex, n) and _varies(ey, n)):
+            continue
+        r = float(np.dot(ex, ey) / (np.linalg.norm(ex) * np.linalg.norm(ey)))
+        r = min(1.0, max(-1.0, r))
+        coefficients[j] = r
+        if abs(r) >= 1.0:
+            p_values[j] = 0.0
+        else:
+            t = r * math.sqrt(df / (1.0 - r * r))
+            p_values[j] = float(2.0 * stats.t.sf(abs(t), df))
+    return coefficients, p_values
+
+
+def vargha_delaney(x, y):
+    """A(X, Y) = P(X > Y) + 0.5 P(X = Y) over all pairs of one value of x and
+    one of y: 0.5 when neither set tends to be larger."""
+    x = np.asarray(x, dtype=float)
+    y = np.asarray(y, dtype=float)
+    m, n = len(x), len(y)
+    if m == 0 or n == 0:
+        return float("nan")
+    # The rank-sum form of the pair count: with average ranks in the pooled
+    # sample, the ranks of x sum to m(m+1)/2 + #(x > y) + 0.5 #(x = y).
+    r = ranks(np.concatenate([x, y]))[:m].sum()
+    return float((r - m * (m + 1) / 2.0) / (m * n))
+
+
+def student_cdf(t, v):
+    """Distribution function of Student t with v degrees of freedom, in the
+    form of the model's outcome test (regularised incomplete beta)."""
+    tail = 0.5 * special.betainc(v / 2.0, 0.5, v / (v + t * t))
+    return tail if t < 0 else 1.0 - tail
+
+
+def growth_test(before, after):
+    """The model's outcome test on two windows of a load: the one-sided
+    Welch test that the later window's mean is larger. Returns the p-value
+    (growing when below 0.05). Both windows hold the same number of values;
+    the degrees of freedom are the model's (n + 1 in the denominators, minus
+    2, a machine epsilon against windows without variance)."""
+    windows = [np.asarray(before, dtype=float), np.asarray(after, dtype=float)]
+    n = len(windows[0])
+    if n < 2 or len(windows[1]) != n:
+        raise ValueError("growth_test: two windows of the same length, at least 2")
+    means = [float(w.mean()) for w in windows]
+    # The squared standard errors of the two means.
+    s = [float(w.var(ddof=1)) / n for w in windows]
+    e = 2.220446049250313e-16
+    v = (s[0] + s[1]) ** 2 / ((s[0] + e) ** 2 / (n + 1) + (s[1] + e) ** 2 / (n + 1)) - 2
+    if v < 0:
+        v = 10 * e
+    if s[0] + s[1] > 0:
+        return student_cdf((means[0] - means[1]) / math.sqrt(s[0] + s[1]), v)
+    if means[1] > means[0]:
+        return 0.0
+    return 1.0 if means[1] < means[0] else 0.5

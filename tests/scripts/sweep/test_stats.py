@@ -1,0 +1,127 @@
+"""The statistics against independent computations and hand-computed values."""
+
+import math
+
+import numpy as np
+import pytest
+from scipy import stats as sps
+
+from granuloma_sweep.stats import growth_test, prcc, vargha_delaney
+
+
+def prcc_by_inverse(x, y):
+    """PRCC from the inverse P of the rank correlation matrix of parameters
+    and output: -P_jy / sqrt(P_jj P_yy)."""
+    table = np.column_stack([x, y])
+    ranked = np.column_stack([sps.rankdata(c) for c in table.T])
+    p = np.linalg.inv(np.corrcoef(ranked, rowvar=False))
+    k = x.shape[1]
+    return np.array([-p[j, k] / math.sqrt(p[j, j] * p[k, k]) for j in range(k)])
+
+
+def regression_p_values(x, y):
+    """Two-sided p-values of the coefficients of the ordinary least-squares
+    fit of rank(y) on all parameter ranks (with intercept): the t test of a
+    coefficient equals the t test of the partial correlation."""
+    n, k = x.shape
+    design = np.column_stack([np.ones(n)] + [sps.rankdata(c) for c in x.T])
+    target = sps.rankdata(y)
+    inverse = np.linalg.inv(design.T @ design)
+    beta = inverse @ design.T @ target
+    residual = target - design @ beta
+    df = n - k - 1
+    sigma2 = residual @ residual / df
+    t = beta[1:] / np.sqrt(sigma2 * np.diag(inverse)[1:])
+    return 2 * sps.t.sf(np.abs(t), df)
+
+
+@pytest.fixture
+def table():
+    rng = np.random.default_rng(7)
+    n = 40
+    x = np.column_stack([rng.uniform(0, 1, n), 10 ** rng.uniform(-3, -1, n),
+                         rng.integers(1, 6, n)])  # the third with ties
+    # Ties in the output too: rounded to a coarse grid.
+    y = np.round(3 * x[:, 0] - 40 * x[:, 1] + rng.normal(0, 0.4, n), 1)
+    return x, y
+
+
+def test_prcc_equals_the_inverse_of_the_rank_correlation_matrix(table):
+    x, y = table
+    r, _ = prcc(x, y)
+    np.testing.assert_allclose(r, prcc_by_inverse(x, y), rtol=0, atol=1e-10)
+
+
+def test_prcc_p_values_equal_the_regression_coefficient_tests(table):
+    x, y = table
+    _, p = prcc(x, y)
+    np.testing.assert_allclose(p, regression_p_values(x, y), rtol=1e-8, atol=1e-14)
+
+
+def test_prcc_finds_the_one_parameter_that_matters():
+    rng = np.random.default_rng(3)
+    n = 200
+    x = rng.uniform(0, 1, (n, 4))
+    # Monotone in the second parameter only, plus noise.
+    y = np.exp(4 * x[:, 1]) + rng.normal(0, 1, n)
+    r, p = prcc(x, y)
+    assert r[1] > 0.9 and p[1] < 1e-10
+    for j in (0, 2, 3):
+        assert abs(r[j]) < 0.2, f"parameter {j}: {r[j]}"
+    # A decreasing function gives the opposite sign.
+    r, _ = prcc(x, -y)
+    assert r[1] < -0.9
+
+
+@pytest.mark.parametrize("case, x, y, defined", [
+    # An output that does not vary has no rank order.
+    ("constant output", np.array([[1, 5], [2, 3], [3, 6], [4, 1], [5, 2], [6, 4]]),
+     np.ones(6), [False, False]),
+    # A parameter that does not vary: undefined for it only.
+    ("constant parameter", np.column_stack([np.ones(8), np.arange(8.0)]),
+     np.arange(8.0) ** 2 + [0, 1, 0, 1, 0, 1, 0, 1], [False, True]),
+    # k = 3 parameters need N >= k + 2 = 5 samples for one degree of freedom.
+    ("too few samples", np.arange(12.0).reshape(4, 3) % 5, np.arange(4.0), [False] * 3),
+])
+def test_prcc_undefined_cases_give_nan(case, x, y, defined):
+    r, p = prcc(x, y)
+    assert list(~np.isnan(r)) == defined, case
+    assert list(~np.isnan(p)) == defined, case
+
+
+@pytest.mark.parametrize("x, y, expected", [
+    ([3], [1], 1.0),
+    ([1], [3], 0.0),
+    ([5, 5], [5, 5], 0.5),
+    # 1 < 2, 2, 4; 2 = 2, 2 (two ties), 2 < 4; 3 > 2, 2 and 3 < 4:
+    # (2 + 0.5 * 2) / 9.
+    ([1, 2, 3], [2, 2, 4], 3 / 9),
+    # 1 = 1 twice, 2 > 1: (1 + 0.5 * 2) / 3.
+    ([1, 1, 2], [1], 2 / 3),
+    # Every x above every y but one tie: (5 + 0.5) / 6.
+    ([4, 5, 6], [3, 4], 5.5 / 6),
+])
+def test_vargha_delaney_a_against_hand_counts(x, y, expected):
+    assert vargha_delaney(x, y) == pytest.approx(expected, abs=1e-12)
+    # A(Y, X) = 1 - A(X, Y).
+    assert vargha_delaney(y, x) == pytest.approx(1 - expected, abs=1e-12)
+
+
+def test_growth_test_against_a_hand_computed_welch_test():
+    # Means 2 and 5, variances 1: squared standard errors 1/3 each; the
+    # model's degrees of freedom (2/3)^2 / (2 (1/3)^2 / 4) - 2 = 6;
+    # t = -3 / sqrt(2/3).
+    p = growth_test([1, 2, 3], [4, 5, 6])
+    assert p == pytest.approx(sps.t.cdf(-3 / math.sqrt(2 / 3), 6), rel=1e-9)
+    assert p < 0.05
+    # Shrinking: p near 1, not growing.
+    assert growth_test([4, 5, 6], [1, 2, 3]) == pytest.approx(1 - p, rel=1e-9)
+
+
+@pytest.mark.parametrize("before, after, expected", [
+    ([3, 3, 3], [3, 3, 3], 0.5),  # no variance, equal means: no evidence
+    ([3, 3, 3], [4, 4, 4], 0.0),
+    ([4, 4, 4], [3, 3, 3], 1.0),
+])
+def test_growth_test_without_variance(before, after, expected):
+    assert growth_test(before, after) == expected
