@@ -47,7 +47,7 @@ set -euo pipefail
 runner=${1:-build/run/granuloma-run}
 data=${2:-data}
 seeds=${SEEDS:-$(seq 1 20)}
-scenarios=${SCENARIOS:-default dissemination clearance}
+scenarios=${SCENARIOS:-default dissemination clearance latent}
 jobs=${JOBS:-2}
 days=${DAYS:-200}
 # One line of seeds, whether given with spaces or (as seq prints them) lines.
