@@ -13,13 +13,7 @@ using namespace runnertest;
 using testtext::lines;
 
 TEST(AtOptionTest, RefusedBeforeTheFirstStepWithTheMessagesOfSet) {
-    struct Case {
-        const char* name;
-        std::string ats;
-        int status;
-        std::string err;  // exactly; "*" for any text of the option library
-    };
-    const std::vector<Case> cases = {
+    const std::vector<OptionCase> cases = {
         {"accepted, several on one day", "--at 0:Mac.dTNF=1 --at 0:Tcell.probRec=0.2", 0, ""},
         {"out of range", "--at 1:Tcell.probRec=2", 1,
          "Value of attribute 'Tcell/@probRec' must be in the range [0,1]\n"},
@@ -45,17 +39,7 @@ TEST(AtOptionTest, RefusedBeforeTheFirstStepWithTheMessagesOfSet) {
          "Value of attribute 'Mac/@maxAge' must be a positive integer\n"},
         {"option without argument", "--at", 1, "*"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Result r = runRunner(kParams + " -s 1 -t 2 " + c.ats);
-        EXPECT_EQ(r.status, c.status);
-        if (c.err == "*") {
-            EXPECT_FALSE(r.err.empty());
-        } else {
-            EXPECT_EQ(r.err, c.err);
-        }
-        EXPECT_EQ(r.out.find("Stopped:") != std::string::npos, c.status == 0) << r.out;
-    }
+    expectOptionCases(kParams + " -s 1 -t 2", cases);
 }
 
 // The values are checked at start-up and set back: an intervention the run

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testtext.h"
 
@@ -57,6 +58,30 @@ inline Result runProgram(const std::string& program, const std::string& args,
 // The headless runner.
 inline Result runRunner(const std::string& args, const std::string& env = "") {
     return runProgram(GR_RUNNER, args, env);
+}
+
+// A command line's options as the runner takes or refuses them.
+struct OptionCase {
+    const char* name;
+    std::string options;
+    int status;
+    std::string err;  // exactly; "*" for any text of the option library
+};
+
+// Runs every case after the given start of a command line; a refused one
+// ends the start-up: no run, no summary.
+inline void expectOptionCases(const std::string& start, const std::vector<OptionCase>& cases) {
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = runRunner(start + " " + c.options);
+        EXPECT_EQ(r.status, c.status);
+        if (c.err == "*") {
+            EXPECT_FALSE(r.err.empty());
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(r.out.find("Stopped:") != std::string::npos, c.status == 0) << r.out;
+    }
 }
 
 }  // namespace runnertest

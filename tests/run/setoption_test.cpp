@@ -41,13 +41,7 @@ const std::string kOverrides = " --set Mac.dCCL2=8 --set Tcell.probRec=0.9";
 }  // namespace
 
 TEST(SetOptionTest, ChecksMessagesAndStatus) {
-    struct Case {
-        const char* name;
-        std::string sets;
-        int status;
-        std::string err;  // exactly; "*" for any text of the option library
-    };
-    const std::vector<Case> cases = {
+    const std::vector<OptionCase> cases = {
         {"accepted", "--set Tcell.probRec=0.02 --set Mac.maxAge=7200", 0, ""},
         {"out of range", "--set Tcell.probRec=2", 1,
          "Value of attribute 'Tcell/@probRec' must be in the range [0,1]\n"},
@@ -69,18 +63,7 @@ TEST(SetOptionTest, ChecksMessagesAndStatus) {
          "Value of attribute 'Mac/@maxAge' must be a positive integer\n"},
         {"option without argument", "--set", 1, "*"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Result r = runRunner(kParams + " -s 1 -t 2 " + c.sets);
-        EXPECT_EQ(r.status, c.status);
-        if (c.err == "*") {
-            EXPECT_FALSE(r.err.empty());
-        } else {
-            EXPECT_EQ(r.err, c.err);
-        }
-        // A refused override ends the start-up: no run.
-        EXPECT_EQ(r.out.find("Stopped:") != std::string::npos, c.status == 0) << r.out;
-    }
+    expectOptionCases(kParams + " -s 1 -t 2", cases);
 }
 
 // The same run three ways, each with its own output directory under dir: the
