@@ -218,6 +218,22 @@ expect_eq "replicates.csv header" "$(head -1 "$rep/replicates.csv")" "output,siz
 expect_eq "replicates.csv sizes" "$(tail -n +2 "$rep/replicates.csv" | cut -d, -f2 | sort -u | tr '\n' ' ')" "1 2 "
 expect_eq "replicates.txt is what collect printed" "$(cat "$rep/replicates.txt")" "$(cat "$work/rep-collect.out")"
 
+# --- An intervention from day 1 in every run: the runner takes --at. ---------
+atrep=$work/atrep
+"$sweep" replicates "$params" --seeds 1-2 --days 2 --out "$atrep" --runner "$runner" --jobs 2 \
+    --at 1:Mac.dTNF=0 >"$work/atrep.out" 2>&1 || fail "sweep with --at failed: $(cat "$work/atrep.out")"
+expect_eq "summary rows name the intervention" \
+    "$(tail -n +2 "$atrep/summary.csv" | grep -c ',"1:Mac.dTNF=0",')" 2
+for seed in 1 2; do
+    # Day 1 is the run without it; day 2 is not.
+    expect_eq "day 1 of seed $seed" "$(sed -n 2p "$atrep/runs/s$seed/seed$seed.csv")" \
+        "$(sed -n 2p "$rep/runs/s$seed/seed$seed.csv")"
+    [[ $(sed -n 3p "$atrep/runs/s$seed/seed$seed.csv") != "$(sed -n 3p "$rep/runs/s$seed/seed$seed.csv")" ]] ||
+        fail "day 2 of seed $seed is the run without the intervention"
+done
+"$sweep" collect "$atrep" >"$work/atrep-collect.out" 2>&1 ||
+    fail "collect of the sweep with --at failed: $(cat "$work/atrep-collect.out")"
+
 # --- Two arms side by side. ---------------------------------------------------
 "$sweep" compare "$rep" "$out" --label seeds --label grid --out "$work/compare/arms" \
     >"$work/compare.out" 2>"$work/compare.err" || fail "compare failed: $(cat "$work/compare.err")"
@@ -293,6 +309,8 @@ refused "--range Tcell.probRec=0.5:2: Tcell.probRec=2 is refused: Value of attri
 expect_eq "lines of the refusal" "$(wc -l <"$work/refused.out")" 1
 [[ ! -e $work/refused/summary.csv ]] || fail "a refused range ran something"
 refused "Unknown parameter 'Tcell.probRecc'" "$params" --lhs 4 --range Tcell.probRecc=0.1:0.2 --replicates 1
+refused "--at 1:Tcell.probRec=2: Value of attribute 'Tcell/@probRec' must be in the range [0,1]" \
+    "$params" --vary Mac.dCCL2=1 --seeds 1 --at 1:Tcell.probRec=2
 refused "--lhs and --vary exclude each other" "$params" --lhs 4 --range Mac.maxAge=100:200 \
     --vary Mac.dCCL2=1 --replicates 1
 refused "must be below HIGH" "$params" --lhs 4 --range Mac.maxAge=200:100 --replicates 1
