@@ -207,9 +207,7 @@ def compare(png, arms, title):
             ax.plot(days, median, color=color, lw=2, label=label)
         if logy:
             ax.set_yscale("symlog", linthresh=1)
-            ax.set_ylim(bottom=0)
-        else:
-            ax.set_ylim(bottom=0)
+        ax.set_ylim(bottom=0)
         ax.set_xlabel("day")
         ax.set_ylabel("living Mtb (extracellular + intracellular)"
                       + (" (log scale above 1)" if logy else ""))
