@@ -69,7 +69,7 @@ protected:
                   double bonusFactor) const;
 
     // Fraction of TNF receptors occupied at the agent's compartment:
-    // x / (KD1 * 4.816e12 + x) for TNF amount x (KD1 molar, x molecules).
+    // x / (KD1 * kMolarToMolecules + x) for TNF amount x (KD1 molar, x molecules).
     double getTNFOccupancy(const GrGrid& grid) const;
     // A TNF-driven event (apoptosis, NFkB activation) with occupancy f: only
     // when f exceeds the threshold, one real u is drawn and the event fires

@@ -73,6 +73,17 @@ void GrDiffusionFTCS_Swap::diffuse(GrSimulationGrid& simGrid) const {
     simGrid.swap();
 }
 
+const char* GrDiffusion::unsupportedText(DiffusionMethod method) {
+    switch (method) {
+        case DIFF_SOR_CORRECT:
+            return "The BTCS diffusion method is not supported in 3D granuloma code.";
+        case DIFF_SOR_WRONG:
+            return "The BTCS Wrong diffusion method is not supported in 3D granuloma code.";
+        default:
+            return nullptr;
+    }
+}
+
 void GrDiffusionBTCS::diffuse(GrSimulationGrid&) const {
     std::cerr << " GrDiffusionBTCS::diffuse no longer supported: not updated for grid swapping "
                  "or mac attractant"

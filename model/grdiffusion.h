@@ -23,14 +23,16 @@ public:
     virtual void diffuse(GrSimulationGrid& simGrid) const = 0;
     virtual DiffusionMethod getMethod() const = 0;
 
+    // Why a method cannot run (the two implicit ones, whose code predates the
+    // grid swap and the chemokine field), or null for one that runs. The
+    // command line refuses such a method with this text, the windows show it
+    // and keep the method in use, and a saved state naming one is refused.
+    static const char* unsupportedText(DiffusionMethod method);
+
     // Sub-step length in seconds and squared compartment side in square
     // centimetres (20 micrometres).
-    static constexpr double DT = 6.0;
-    static constexpr double DX2 = 4e-6;
-    // DX2 stays the literal the model has always used (its bits decide the
-    // results); it is the square of the compartment side, 1e-4 cm per um.
-    static_assert(DX2 - GrGrid::SIDE_UM * GrGrid::SIDE_UM * 1e-8 < 1e-18 &&
-                  GrGrid::SIDE_UM * GrGrid::SIDE_UM * 1e-8 - DX2 < 1e-18);
+    static constexpr double DT = ModelConstants::kSubStepSeconds;
+    static constexpr double DX2 = ModelConstants::kCompartmentAreaCm2;
 
     // c = D dt / dx^2 for a diffusivity D in square centimetres per second.
     // The explicit scheme is stable for c <= 0.25.

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "model/gridcell.h"
+#include "params/modelconstants.h"
 
 // The tissue: NROWS x NCOLS compartments addressed by (row, column).
-inline constexpr int NROWS = 100;
-inline constexpr int NCOLS = 100;
+inline constexpr int NROWS = ModelConstants::kGridRows;
+inline constexpr int NCOLS = ModelConstants::kGridCols;
 
 // The compartments, the vascular sources, the caseated compartments and the
 // two chemical fields (TNF and the chemokine CCL2, molecules per compartment).
@@ -26,7 +27,7 @@ public:
     static constexpr int FIELD_SIZE = FIELD_ROWS * FIELD_COLS;
     // Side of a compartment in micrometres (diffusion uses its square in
     // square centimetres, GrDiffusion::DX2).
-    static constexpr double SIDE_UM = 20.0;
+    static constexpr double SIDE_UM = ModelConstants::kCompartmentSideUm;
 
     GrGrid();
 

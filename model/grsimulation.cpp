@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/areatest.h"
+#include "model/grstateformat.h"
 #include "model/mtbtest.h"
 #include "model/rand.h"
 #include "model/recruitmentbase.h"
@@ -22,12 +23,8 @@ const std::string GrSimulation::_ResumeClassName = "GrResume";
 
 namespace {
 
-// Stamp of the saved-state format, read and not compared.
-const char* const kFormatStamp = "12022010";
-
-constexpr int kSubSteps = 100;
-// Molecules per compartment of a one-molar concentration.
-constexpr double kMolarToMolecules = 4.816e12;
+constexpr int kSubSteps = ModelConstants::kSubStepsPerStep;
+using ModelConstants::kMolarToMolecules;
 
 // A cell moves in a step when the time is a multiple of the period of its
 // state; a period of 0 means every step.
@@ -248,7 +245,8 @@ void GrSimulation::solve() {
     computeNextStates();
     growAndCount();
     updateStates();
-    if (_time % 6 == 0) {
+    // Every hour.
+    if (_time % ModelConstants::kStepsPerHour == 0) {
         shuffleCells();
     }
     updateT_Test();
@@ -294,7 +292,7 @@ void GrSimulation::secreteDiffuseAndBind() {
     // Both explicit methods give the same values, which the fused sweep gives
     // too wherever it applies.
     const DiffusionMethod method = getDiffusionMethod();
-    if ((method == DIFF_FTCS || method == DIFF_FTCS_SWAP) &&
+    if (!_plainSubSteps && (method == DIFF_FTCS || method == DIFF_FTCS_SWAP) &&
         GrSubSteps::applies(constants, getGrid())) {
         fusedSubSteps(constants);
     } else {
@@ -557,44 +555,34 @@ void GrSimulation::computeNextStates() {
 }
 
 void GrSimulation::growAndCount() {
+    // The occupancy of every compartment before and after its growth, by
+    // padded index (a free border around the tissue).
+    Occupancy before{};
+    Occupancy after{};
+    growExtMtb(before, after);
+    countTissue(before, after);
+}
+
+// Logistic growth of the extracellular bacteria of every compartment towards
+// the bound; bacteria in caseum do not replicate, and where there are none,
+// none grow. Compartments are grown in row-major order.
+void GrSimulation::growExtMtb(Occupancy& before, Occupancy& after) {
     const Params& p = params();
     GrGrid& grid = getGrid();
     const double growth = p.getParam(PARAM_MTB_GROWTH_RATE_EXT_MTB) - 1.0;
     const double bound = p.getParam(PARAM_MTB_GROWTH_EXT_MTB_BOUND);
-    const double ccl5Ratio = GridCell::ratioToCCL2(PARAM_MAC_D_CCL5);
-    const double cxcl9Ratio = GridCell::ratioToCCL2(PARAM_MAC_D_CXCL9);
-
-    // Compartments are visited in row-major order, each grown before its cell
-    // density is counted: a compartment sees its earlier neighbours (and
-    // itself) grown and its later ones not yet. So one pass grows a row just
-    // before the row above it is counted, and keeps the occupancy before and
-    // after growth of the last three rows grown (row r in slot r % 3), padded
-    // by a free border.
-    constexpr int cols = NCOLS + 2;
-    // Whether a count of occupied compartments reaches the cell-density
-    // threshold, with the density as a compartment reads it: the count over 9
-    // in single precision.
-    bool denseEnough[10];
-    for (int count = 0; count <= 9; count++) {
-        denseEnough[count] = static_cast<float>(count) / 9.0f >= _cellDensityThreshold;
-    }
     // The caseation threshold read once: the byte stores below may alias the
     // parameter set, so isCaseated() would read it again for every
     // compartment.
     const int caseation = p.getParam(PARAM_GR_NR_KILLINGS_CASEATION);
-    unsigned char before[3][cols] = {};
-    unsigned char after[3][cols] = {};
-    const unsigned char outside[cols] = {};
-    auto grow = [&](int row) {
-        unsigned char* occupiedBefore = before[row % 3];
-        unsigned char* occupiedAfter = after[row % 3];
+    for (int row = 0; row < NROWS; row++) {
+        unsigned char* occupiedBefore = before[row + 1].data();
+        unsigned char* occupiedAfter = after[row + 1].data();
         GridCell* cells = &grid.getCell(row, 0);
         for (int col = 0; col < NCOLS; col++) {
             GridCell& cell = cells[col];
             const bool wasOccupied = cell.isOccupied(caseation);
             occupiedBefore[col + 1] = wasOccupied;
-            // Logistic growth towards the bound; bacteria in caseum do not
-            // replicate, and where there are none, none grow.
             const double e = cell.getExtMtb();
             if (e != 0.0 && !cell.isCaseated(caseation)) {
                 cell.setExtMtb(e + growth * e * (1 - e / bound));
@@ -603,7 +591,27 @@ void GrSimulation::growAndCount() {
                 occupiedAfter[col + 1] = wasOccupied;
             }
         }
-    };
+    }
+}
+
+// The step's tissue statistics after growth. The cell density of a
+// compartment counts the occupied compartments of its 3 x 3 neighbourhood as
+// a visit in row-major order that grows each compartment just before it is
+// counted would see them: the row above, the left neighbour and the
+// compartment itself grown, the right neighbour and the row below not yet.
+void GrSimulation::countTissue(const Occupancy& before, const Occupancy& after) {
+    const Params& p = params();
+    const GrGrid& grid = getGrid();
+    const double ccl5Ratio = GridCell::ratioToCCL2(PARAM_MAC_D_CCL5);
+    const double cxcl9Ratio = GridCell::ratioToCCL2(PARAM_MAC_D_CXCL9);
+    const int caseation = p.getParam(PARAM_GR_NR_KILLINGS_CASEATION);
+    // Whether a count of occupied compartments reaches the cell-density
+    // threshold, with the density as a compartment reads it: the count over 9
+    // in single precision.
+    bool denseEnough[10];
+    for (int count = 0; count <= 9; count++) {
+        denseEnough[count] = static_cast<float>(count) / 9.0f >= _cellDensityThreshold;
+    }
 
     // The totals are summed in row-major order from 0, as the statistics
     // would sum them (the step's reset left them at 0), but in registers;
@@ -619,18 +627,12 @@ void GrSimulation::growAndCount() {
     int area = 0;
     int areaCellDensity = 0;
     bool meningitis = false;
-    grow(0);
     for (int row = 0; row < NROWS; row++) {
-        if (row + 1 < NROWS) {
-            grow(row + 1);
-        }
-        // Padded indices: the compartment itself is at col + 1. The row above,
-        // the left neighbour and the compartment itself are grown; the right
-        // neighbour and the row below are not yet.
-        const unsigned char* above = row > 0 ? after[(row - 1) % 3] : outside;
-        const unsigned char* sameGrown = after[row % 3];
-        const unsigned char* sameNot = before[row % 3];
-        const unsigned char* below = row + 1 < NROWS ? before[(row + 1) % 3] : outside;
+        // Padded indices: compartment (row, col) is at (row + 1, col + 1).
+        const unsigned char* above = after[row].data();
+        const unsigned char* sameGrown = after[row + 1].data();
+        const unsigned char* sameNot = before[row + 1].data();
+        const unsigned char* below = before[row + 2].data();
         const double* tnfRow = grid.tnfData() + (row + 1) * GrGrid::FIELD_COLS + 1;
         const double* ccl2Row = grid.ccl2Data() + (row + 1) * GrGrid::FIELD_COLS + 1;
         const GridCell* cells = &grid.getCell(row, 0);
@@ -822,446 +824,12 @@ void GrSimulation::performT_Test() {
     }
 }
 
-namespace {
-
-template <typename T>
-void writeAgents(std::ostream& out, const std::list<T>& list) {
-    out << list.size() << '\n';
-    for (const T& agent : list) {
-        agent.serialize(out);
-    }
-}
-
-// The longest lists a grid can hold: two agents per compartment.
-constexpr long kMaxAgents = 2L * NROWS * NCOLS;
-
-void reportFault(const std::string& what) {
-    std::cerr << "Error deserializing GrSimulation: " << what << std::endl;
-}
-
-}  // namespace
-
 void GrSimulation::serialize(std::ostream& out) const {
-    Serialization::writeHeader(out, _ClassName);
-    out << kFormatStamp << '\n';
-    out << _time << '\n';
-    Serialization::writeReal(out, _areaThreshold);
-    out << '\n';
-    Serialization::writeReal(out, _cellDensityThreshold);
-    out << '\n';
-    out << _pDiffusion->getMethod() << '\n';
-    getGrid().serialize(out);
-    writeAgents(out, _macList);
-    writeAgents(out, _mgList);
-    writeAgents(out, _tgamList);
-    writeAgents(out, _tcytList);
-    writeAgents(out, _tregList);
-    _stats.serialize(out);
-    g_Rand.serialize(out);
-    Serialization::writeFooter(out, _ClassName);
-    writeResume(out);
-    out.flush();
-}
-
-template <typename T>
-static bool readAgents(std::istream& in, std::list<T>& list, GrGrid& grid, const char* kind) {
-    long count = -1;
-    if (!(in >> count) || count < 0 || count > kMaxAgents) {
-        if (in) {
-            reportFault("the number of " + std::string(kind) + " cells, " + std::to_string(count) +
-                        ", is out of range.");
-        } else {
-            reportFault("the number of " + std::string(kind) + " cells is missing.");
-        }
-        return false;
-    }
-    list.clear();
-    for (long i = 0; i < count; i++) {
-        list.emplace_back();
-        T& agent = list.back();
-        if (!agent.deserialize(in)) {
-            return false;
-        }
-        if (!GrGrid::isInside(agent.getRow(), agent.getCol())) {
-            reportFault(std::string("a ") + kind + " cell stands outside the grid, at (" +
-                        std::to_string(agent.getRow()) + "," + std::to_string(agent.getCol()) +
-                        ").");
-            return false;
-        }
-        if (!grid.getCell(agent.getRow(), agent.getCol()).addAgent(&agent)) {
-            reportFault(std::string("the ") + kind + " cell at (" + std::to_string(agent.getRow()) +
-                        "," + std::to_string(agent.getCol()) +
-                        ") does not fit into its compartment.");
-            return false;
-        }
-    }
-    return true;
-}
-
-bool GrSimulation::readState(std::istream& in, Rand* pRand) {
-    if (!Serialization::readHeader(in, _ClassName)) {
-        return false;
-    }
-    // The format stamp is read and not compared.
-    Serialization::readToken(in);
-    int method = -1;
-    in >> _time >> _areaThreshold >> _cellDensityThreshold >> method;
-    if (in && (method < DIFF_FTCS || method > DIFF_FTCS_SWAP)) {
-        reportFault("unknown diffusion method " + std::to_string(method) + ".");
-        return false;
-    }
-    // A run goes on from the saved time up to the last step a run can reach.
-    if (in && !Serialization::checkRange(_ClassName, "_time", _time, 0, Params::_MAX_TIME)) {
-        return false;
-    }
-    if (in && !(std::isfinite(_areaThreshold) && std::isfinite(_cellDensityThreshold))) {
-        reportFault("a threshold is not finite (" + std::to_string(_areaThreshold) + ", " +
-                    std::to_string(_cellDensityThreshold) + ").");
-        return false;
-    }
-    if (in) {
-        setDiffusionMethod(static_cast<DiffusionMethod>(method));
-    }
-    // A value that does not parse stops the stream; the next frame check
-    // reports it.
-    GrGrid& grid = getGrid();
-    return grid.deserialize(in) && readAgents(in, _macList, grid, "macrophage") &&
-           readAgents(in, _mgList, grid, "microglial") && readAgents(in, _tgamList, grid, "Tgam") &&
-           readAgents(in, _tcytList, grid, "Tcyt") && readAgents(in, _tregList, grid, "Treg") &&
-           _stats.deserialize(in) && statisticsAgree() && pRand->deserialize(in) &&
-           Serialization::readFooter(in, _ClassName);
-}
-
-namespace {
-
-// Whether a saved total matches the sum of what it counts. Reals of a state
-// file may be rounded to 6 significant digits, the total as well as each
-// value summed, all of them not negative.
-bool sameTotal(double saved, double sum) {
-    return std::abs(saved - sum) <= 1e-5 * (saved + sum);
-}
-
-template <typename T, typename State>
-int countInState(const std::list<T>& list, State state) {
-    return static_cast<int>(std::count_if(list.begin(), list.end(),
-                                          [state](const T& a) { return a.getState() == state; }));
-}
-
-}  // namespace
-
-// The statistics of a state describe its own agents and grid: the engine
-// decides on them (the stop on clearance reads the totals before any step), so
-// a record that contradicts the file is refused rather than believed.
-bool GrSimulation::statisticsAgree() const {
-    const GrStat& s = _stats;
-    struct Count {
-        const char* what;
-        int saved;
-        int counted;
-    };
-    const Count counts[] = {
-        {"resting macrophages", s.getNrMacResting(), countInState(_macList, MAC_RESTING)},
-        {"infected macrophages", s.getNrMacInfected(), countInState(_macList, MAC_INFECTED)},
-        {"chronically infected macrophages", s.getNrMacCInfected(),
-         countInState(_macList, MAC_CINFECTED)},
-        {"active macrophages", s.getNrMacActive(), countInState(_macList, MAC_ACTIVE)},
-        {"ramified microglial cells", s.getNrMgRamified(), countInState(_mgList, MG_RAMIFIED)},
-        {"resting microglial cells", s.getNrMgResting(), countInState(_mgList, MG_RESTING)},
-        {"infected microglial cells", s.getNrMgInfected(), countInState(_mgList, MG_INFECTED)},
-        {"chronically infected microglial cells", s.getNrMgCInfected(),
-         countInState(_mgList, MG_CINFECTED)},
-        {"active microglial cells", s.getNrMgActive(), countInState(_mgList, MG_ACTIVE)},
-        {"active Tgam cells", s.getNrTgamActive(), countInState(_tgamList, TGAM_ACTIVE)},
-        {"down-regulated Tgam cells", s.getNrTgamDownRegulated(),
-         countInState(_tgamList, TGAM_DOWN_REGULATED)},
-        {"active Tcyt cells", s.getNrTcytActive(), countInState(_tcytList, TCYT_ACTIVE)},
-        {"down-regulated Tcyt cells", s.getNrTcytDownRegulated(),
-         countInState(_tcytList, TCYT_DOWN_REGULATED)},
-        {"resting Treg cells", s.getNrTregResting(), countInState(_tregList, TREG_RESTING)},
-    };
-    for (const Count& count : counts) {
-        if (count.saved != count.counted) {
-            reportFault("the statistics count " + std::to_string(count.saved) + " " + count.what +
-                        ", the file holds " + std::to_string(count.counted) + ".");
-            return false;
-        }
-    }
-
-    const GrGrid& grid = getGrid();
-    double extMtb = 0.0;
-    double tnf = 0.0;
-    double ccl2 = 0.0;
-    for (int row = 0; row < NROWS; row++) {
-        for (int col = 0; col < NCOLS; col++) {
-            extMtb += grid.getCell(row, col).getExtMtb();
-            tnf += grid.tnf(row + 1, col + 1);
-            ccl2 += grid.ccl2(row + 1, col + 1);
-        }
-    }
-    double intMtb = 0.0;
-    for (const Mac& mac : _macList) {
-        intMtb += mac.isDead() ? 0.0 : mac.getIntMtb();
-    }
-    for (const Mg& mg : _mgList) {
-        intMtb += mg.isDead() ? 0.0 : mg.getIntMtb();
-    }
-    struct Total {
-        const char* what;
-        double saved;
-        double summed;
-    };
-    const Total totals[] = {
-        {"extracellular bacteria", s.getTotExtMtb(), extMtb},
-        {"intracellular bacteria", s.getTotIntMtb(), intMtb},
-        {"TNF", s.getTotTNF(), tnf},
-        {"CCL2", s.getTotCCL2(), ccl2},
-    };
-    for (const Total& total : totals) {
-        if (!sameTotal(total.saved, total.summed)) {
-            std::ostringstream message;
-            message << "the statistics give " << total.saved << " as the total of " << total.what
-                    << ", the file holds " << total.summed << ".";
-            reportFault(message.str());
-            return false;
-        }
-    }
-    return true;
-}
-
-namespace {
-
-// Agents of all five lists, numbered by kind and position in their list.
-struct AgentIndex {
-    std::vector<Agent*> byKind[5];
-
-    template <typename T>
-    void add(std::list<T>& list, AgentType kind) {
-        for (T& agent : list) {
-            byKind[kind].push_back(&agent);
-        }
-    }
-    Agent* find(int kind, long index) const {
-        if (kind < MAC || kind > TREG || index < 0 ||
-            index >= static_cast<long>(byKind[kind].size())) {
-            return nullptr;
-        }
-        return byKind[kind][index];
-    }
-};
-
-void writeWindow(std::ostream& out, const OnlineStat& stat) {
-    out << ' ' << stat.getN() << ' ';
-    Serialization::writeReal(out, stat.getMean());
-    out << ' ';
-    Serialization::writeReal(out, stat.getM2());
-}
-
-// A window's sample count must leave room for the samples of the rest of a
-// run; its mean and its sum of squared deviations are finite.
-bool readWindow(std::istream& in, OnlineStat* pStat) {
-    int n = -1;
-    double mean = 0.0;
-    double m2 = 0.0;
-    if (!(in >> n >> mean >> m2) || n < 0 || n > Serialization::_MAX_COUNTER ||
-        !std::isfinite(mean) || !(m2 >= 0.0 && m2 <= Serialization::_MAX_AMOUNT)) {
-        return false;
-    }
-    pStat->setN(n);
-    pStat->setMean(mean);
-    pStat->setM2(m2);
-    return true;
-}
-
-}  // namespace
-
-// The extension record after the footer: what the plain record loses and a
-// resumed run needs to continue exactly. Loading refills compartment slots in
-// list order and rebuilds the source and caseation lists in row-major order,
-// so the record keeps the slot layout of every compartment with an agent in
-// slot 1 and the order of both lists; and the windows of the outcome tests.
-// Readers that stop at the footer never see it.
-void GrSimulation::writeResume(std::ostream& out) const {
-    std::unordered_map<const Agent*, std::pair<int, long>> index;
-    auto number = [&index](const auto& list, AgentType kind) {
-        long i = 0;
-        for (const auto& agent : list) {
-            index[&agent] = {kind, i++};
-        }
-    };
-    number(_macList, MAC);
-    number(_mgList, MG);
-    number(_tgamList, TGAM);
-    number(_tcytList, TCYT);
-    number(_tregList, TREG);
-
-    // Compartments whose slots loading would not refill as they are: two
-    // agents, or one agent in slot 1.
-    std::vector<const GridCell*> shared;
-    const GrGrid& grid = getGrid();
-    for (int row = 0; row < NROWS; row++) {
-        for (int col = 0; col < NCOLS; col++) {
-            const GridCell& cell = grid.getCell(row, col);
-            if (cell.getAgent(1)) {
-                shared.push_back(&cell);
-            }
-        }
-    }
-
-    Serialization::writeHeader(out, _ResumeClassName);
-    out << shared.size() << '\n';
-    for (const GridCell* pCell : shared) {
-        out << pCell->getRow() << ' ' << pCell->getCol();
-        for (int slot = 0; slot < 2; slot++) {
-            const Agent* pAgent = pCell->getAgent(slot);
-            const auto [kind, i] = pAgent ? index.at(pAgent) : std::pair<int, long>(-1, -1);
-            out << ' ' << kind << ' ' << i;
-        }
-        out << '\n';
-    }
-    // The order of the source list (each step shuffles the order it finds)
-    // and of the caseation list, as compartment numbers row * 100 + col.
-    for (const std::vector<GridCell*>* pList : {&grid.getSources(), &grid.getCaseated()}) {
-        out << pList->size();
-        for (const GridCell* pCell : *pList) {
-            out << ' ' << pCell->getRow() * NCOLS + pCell->getCol();
-        }
-        out << '\n';
-    }
-    for (int slot = 0; slot < 2; slot++) {
-        const TTest* pTest = _pTTest[slot].get();
-        out << (pTest ? pTest->getMethod() : OUTCOME_NONE);
-        writeWindow(out, pTest ? pTest->getStatPrevious() : OnlineStat());
-        writeWindow(out, pTest ? pTest->getStatCurrent() : OnlineStat());
-        out << '\n';
-    }
-    Serialization::writeFooter(out, _ResumeClassName);
-}
-
-bool GrSimulation::readResume(std::istream& in, TestWindows windows[2]) {
-    in >> std::ws;
-    if (in.peek() == std::char_traits<char>::eof()) {
-        return true;  // a file without the extension
-    }
-    if (!Serialization::readHeader(in, _ResumeClassName)) {
-        return false;
-    }
-
-    AgentIndex agents;
-    agents.add(_macList, MAC);
-    agents.add(_mgList, MG);
-    agents.add(_tgamList, TGAM);
-    agents.add(_tcytList, TCYT);
-    agents.add(_tregList, TREG);
-
-    long count = -1;
-    if (!(in >> count) || count < 0 || count > NROWS * NCOLS) {
-        reportFault("the number of compartments with a saved slot layout is out of range.");
-        return false;
-    }
-    GrGrid& grid = getGrid();
-    for (long i = 0; i < count; i++) {
-        int row = -1;
-        int col = -1;
-        int kind[2] = {-1, -1};
-        long position[2] = {-1, -1};
-        in >> row >> col >> kind[0] >> position[0] >> kind[1] >> position[1];
-        if (!in || !GrGrid::isInside(row, col)) {
-            reportFault("a shared compartment of the resume record is out of range.");
-            return false;
-        }
-        GridCell& cell = grid.getCell(row, col);
-        // The saved slots must hold the compartment's agents, slot 1 filled.
-        Agent* pSlot0 =
-            kind[0] == -1 && position[0] == -1 ? nullptr : agents.find(kind[0], position[0]);
-        Agent* pSlot1 = agents.find(kind[1], position[1]);
-        const int saved = (pSlot0 != nullptr) + (pSlot1 != nullptr);
-        const bool same = pSlot1 && pSlot0 != pSlot1 && (pSlot0 || kind[0] == -1) &&
-                          cell.getNumberOfAgents() == saved &&
-                          (cell.getAgent(0) == pSlot1 || cell.getAgent(1) == pSlot1) &&
-                          (!pSlot0 || cell.getAgent(0) == pSlot0 || cell.getAgent(1) == pSlot0);
-        if (!same) {
-            reportFault("the resume record does not match the agents at (" + std::to_string(row) +
-                        "," + std::to_string(col) + ").");
-            return false;
-        }
-        cell.setSlots(pSlot0, pSlot1);
-    }
-
-    for (int list = 0; list < 2; list++) {
-        long size = -1;
-        in >> size;
-        if (!in || size < 0 || size > NROWS * NCOLS) {
-            reportFault("a list order of the resume record is damaged.");
-            return false;
-        }
-        std::vector<GridCell*> order;
-        for (long i = 0; i < size; i++) {
-            long number = -1;
-            in >> number;
-            if (!in || number < 0 || number >= NROWS * NCOLS) {
-                reportFault("a list order of the resume record is damaged.");
-                return false;
-            }
-            order.push_back(&grid.getCell(number / NCOLS, number % NCOLS));
-        }
-        const bool ordered = list == 0 ? grid.setSourceOrder(order) : grid.setCaseatedOrder(order);
-        if (!ordered) {
-            reportFault(std::string("the ") + (list == 0 ? "source" : "caseation") +
-                        " order of the resume record does not match the grid.");
-            return false;
-        }
-    }
-    for (int slot = 0; slot < 2; slot++) {
-        in >> windows[slot].method;
-        if (!in || windows[slot].method < OUTCOME_AREA || windows[slot].method > OUTCOME_NONE ||
-            !readWindow(in, &windows[slot].previous) || !readWindow(in, &windows[slot].current)) {
-            reportFault("the outcome test windows of the resume record are damaged.");
-            return false;
-        }
-    }
-    return Serialization::readFooter(in, _ResumeClassName) && nothingFollows(in);
-}
-
-// The resume record is the last: text after it is no part of a state.
-bool GrSimulation::nothingFollows(std::istream& in) {
-    in >> std::ws;
-    if (in.peek() == std::char_traits<char>::eof()) {
-        return true;
-    }
-    reportFault("text after the last record, '" +
-                Serialization::excerpt(Serialization::readToken(in)) + "'.");
-    return false;
+    GrStateFormat::write(*this, out);
 }
 
 bool GrSimulation::deserialize(std::istream& in) {
-    auto pFresh = std::make_unique<GrSimulation>();
-    Rand rand(0);
-    TestWindows windows[2];
-    if (!pFresh->readState(in, &rand) || !pFresh->readResume(in, windows)) {
-        return false;
-    }
-    adopt(*pFresh, rand, windows);
-    return true;
-}
-
-// Takes over a completely read state. Lists and grids are swapped, not
-// copied, so that every compartment slot and every source or caseation entry
-// keeps pointing at the same agent and compartment.
-void GrSimulation::adopt(GrSimulation& fresh, const Rand& rand, const TestWindows windows[2]) {
-    _areaThreshold = fresh._areaThreshold;
-    _cellDensityThreshold = fresh._cellDensityThreshold;
-    setDiffusionMethod(fresh.getDiffusionMethod());
-    takeTissue(fresh);
-    g_Rand = rand;
-
-    // Windows go only to a test of the method they were saved from.
-    for (int slot = 0; slot < 2; slot++) {
-        TTest* pTest = _pTTest[slot].get();
-        if (pTest && pTest->getMethod() == windows[slot].method) {
-            pTest->setStatPrevious(windows[slot].previous);
-            pTest->setStatCurrent(windows[slot].current);
-        }
-    }
+    return GrStateFormat::read(*this, in);
 }
 
 void GrSimulation::takeTissue(GrSimulation& fresh) {

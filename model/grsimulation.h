@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <list>
 #include <memory>
@@ -50,6 +51,12 @@ public:
     void setRecruitment(RecruitmentBase* pRecruitment) { _pRecruitment = pRecruitment; }
     DiffusionMethod getDiffusionMethod() const { return _pDiffusion->getMethod(); }
     void setDiffusionMethod(DiffusionMethod method);
+    // The sub-steps of the explicit methods run as one fused sweep where the
+    // processor has AVX-512 and the plain way elsewhere; both give the same
+    // bits. This forces the plain way, so that tests and benchmarks compare
+    // the two on one machine. Not part of a saved state.
+    void setPlainSubSteps(bool plain) { _plainSubSteps = plain; }
+    bool getPlainSubSteps() const { return _plainSubSteps; }
 
     double getAreaThreshold() const { return _areaThreshold; }
     void setAreaThreshold(double threshold) { _areaThreshold = threshold; }
@@ -94,23 +101,16 @@ private:
     void moveAgents();
     void proliferate();
     void computeNextStates();
+    // Which compartments hold cells or caseum, by padded index: compartment
+    // (row, col) at [row + 1][col + 1], a free border around the tissue.
+    using Occupancy = std::array<std::array<unsigned char, NCOLS + 2>, NROWS + 2>;
     void growAndCount();
+    void growExtMtb(Occupancy& before, Occupancy& after);
+    void countTissue(const Occupancy& before, const Occupancy& after);
     void updateStates();
 
-    // What a state file keeps beyond the plain record, so that a loaded run
-    // continues exactly: the windows of both outcome tests.
-    struct TestWindows {
-        int method = OUTCOME_NONE;
-        OnlineStat previous;
-        OnlineStat current;
-    };
-
-    bool readState(std::istream& in, Rand* pRand);
-    bool readResume(std::istream& in, TestWindows windows[2]);
-    bool statisticsAgree() const;
-    static bool nothingFollows(std::istream& in);
-    void writeResume(std::ostream& out) const;
-    void adopt(GrSimulation& fresh, const Rand& rand, const TestWindows windows[2]);
+    // The saved-state format reads and writes the whole model.
+    friend class GrStateFormat;
     // Takes the time, grid, agents and statistics of another model.
     void takeTissue(GrSimulation& fresh);
 
@@ -123,6 +123,7 @@ private:
     std::list<Treg> _tregList;
     GrStat _stats;
     double _areaThreshold;
+    bool _plainSubSteps = false;
     double _cellDensityThreshold;
     std::unique_ptr<GrDiffusion> _pDiffusion;
     std::unique_ptr<TTest> _pTTest[2];

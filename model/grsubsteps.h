@@ -28,10 +28,10 @@ __attribute__((always_inline)) inline V select(P p, V a, V b) {
 template <typename V, typename P>
 __attribute__((always_inline)) inline V takeUpTnf(V T, P phagocyte, V others, double kInt1,
                                                   double K) {
-    constexpr double d = 6.0;
-    constexpr double phagocyteReceptors = 1500.0;
-    constexpr double cellReceptors = 800.0;
-    constexpr double receptorScale = 0.4;
+    constexpr double d = ModelConstants::kSubStepSeconds;
+    constexpr double phagocyteReceptors = ModelConstants::kPhagocyteReceptors;
+    constexpr double cellReceptors = ModelConstants::kCellReceptors;
+    constexpr double receptorScale = ModelConstants::kReceptorScale;
     const V afterPhagocyte = T - kInt1 * (T / (K + T)) * phagocyteReceptors * d * receptorScale;
     T = select(phagocyte, afterPhagocyte, T);
     const V u = -kInt1 * (T / (K + T)) * cellReceptors;

@@ -1,5 +1,7 @@
 #include "params/params.h"
 
+#include "params/modelconstants.h"
+
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -216,13 +218,14 @@ const ParamPosInfo Params::_nodePosInfo[PARAM_POS_SEQUENCE_COUNT] = {
 
 namespace {
 
-constexpr int kGridSize = 100;
+constexpr int kGridSize = ModelConstants::kGridRows;
+static_assert(ModelConstants::kGridRows == ModelConstants::kGridCols);
 
 // The explicit diffusion scheme: sub-steps of 6 s on compartments of
 // 20 x 20 micrometres (dx^2 = 4e-6 cm^2). It is stable while
 // D * dt / dx^2 <= 1/4; a tiny tolerance keeps the limit itself stable.
-constexpr double kDiffusionSubStep = 6.0;
-constexpr double kCompartmentArea = 4e-6;
+constexpr double kDiffusionSubStep = ModelConstants::kSubStepSeconds;
+constexpr double kCompartmentArea = ModelConstants::kCompartmentAreaCm2;
 constexpr double kStabilityLimit = 0.25;
 
 // One line on standard error, flushed.
@@ -353,13 +356,13 @@ struct Range {
 };
 
 constexpr double kLargest = std::numeric_limits<double>::max();
-// Molecules per compartment of a one-molar concentration.
-constexpr double kMolarToMolecules = 4.816e12;
+using ModelConstants::kMolarToMolecules;
 // The larger of the two TNF uptakes of a sub-step, per unit of GR.kInt1 at
 // full occupancy: the 1500 receptors of a phagocyte, or the 800 of each of up
 // to two other cells, times 6 s, times the scale 0.4. An uptake x * T / (K + T)
 // leaves T >= 0 for every T >= 0 exactly when x <= K.
-constexpr double kUptakePerKInt1 = 2 * 800.0 * kDiffusionSubStep * 0.4;
+constexpr double kUptakePerKInt1 =
+    2 * ModelConstants::kCellReceptors * kDiffusionSubStep * ModelConstants::kReceptorScale;
 
 }  // namespace
 

@@ -147,6 +147,17 @@ TEST_F(SavedStateTest, StatesWithoutAMeaningAreRefusedWithTheirLine) {
          "Error deserializing GrSimulation: _time is -2147483648, expected 0 to 67108864", false},
         {"time near INT_MAX", setLine("GrSimulation_Start", 2, "2147483600"),
          "Error deserializing GrSimulation: _time is 2147483600, expected 0 to 67108864", false},
+        // Diffusion methods that no step can run, and one that does not exist.
+        {"implicit diffusion method", setLine("GrSimulation_Start", 5, "1"),
+         "Error deserializing GrSimulation: diffusion method 1 cannot run: The BTCS diffusion "
+         "method is not supported in 3D granuloma code.",
+         false},
+        {"faulty implicit diffusion method", setLine("GrSimulation_Start", 5, "2"),
+         "Error deserializing GrSimulation: diffusion method 2 cannot run: The BTCS Wrong "
+         "diffusion method is not supported in 3D granuloma code.",
+         false},
+        {"unknown diffusion method", setLine("GrSimulation_Start", 5, "4"),
+         "Error deserializing GrSimulation: unknown diffusion method 4.", false},
         {"birth after the last step", setLine("Agent_Start", 1, "2147483647"),
          "Error deserializing Agent: _birthTime is 2147483647, expected -2080374783 to 67108864",
          false},
