@@ -18,12 +18,13 @@
 #include "model/grsubsteps.h"
 #include "model/rand.h"
 #include "model/recruitmentprob.h"
+#include "params/modelconstants.h"
 #include "params/params.h"
 
 namespace {
 
-constexpr int kSubSteps = 100;
-constexpr int kStepsPerDay = 144;
+constexpr int kSubSteps = ModelConstants::kSubStepsPerStep;
+using ModelConstants::kStepsPerDay;
 const std::vector<int> kDays = {30, 100};
 
 // The parameter file: GR_BENCH_PARAMS or the bundled default.

@@ -12,6 +12,7 @@
 #include "model/phagocyte.h"
 #include "model/tcell.h"
 #include "run/simulation.h"
+#include "run/snapshot.h"
 #include "vis/maininterface.h"
 #include "vis/scalaragentgrid.h"
 #include "vis/scalaragentitem.h"
@@ -74,10 +75,7 @@ QString GLWindow::outcomeText(int outcome) {
 }
 
 QString GLWindow::stepTimeText(int steps) {
-    const int t = std::abs(steps);
-    const QString text =
-        QString("%1d%2h%3m")
-            .arg(padded(t / 144, 3), padded((t % 144) / 6, 2), padded((t % 6) * 10, 2));
+    const QString text = Snapshot::timeText(std::abs(steps));
     return steps < 0 ? "-" + text : text;
 }
 

@@ -33,6 +33,7 @@
 #include "model/grsimulation.h"
 #include "model/grstat.h"
 #include "model/rand.h"
+#include "params/modelconstants.h"
 #include "run/simulation.h"
 #include "run/snapshot.h"
 #include "vis/colormap.h"
@@ -92,8 +93,7 @@ std::int64_t processCpuTime() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
-// 144 steps of 10 minutes make a day.
-constexpr int kStepsPerDay = 144;
+using ModelConstants::kStepsPerDay;
 
 QString fourDigits(float value) {
     return QString::number(value, 'f', 4);
@@ -116,10 +116,6 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
       _pScalarNormalizer(&pMainInterface->_smokeNormalizer),
       _pScalarGrid(&pMainInterface->_smokeGrid),
       _timerId(0),
-      _lastOutputStep(-1),
-      _lastPictureStep(-1),
-      _lastRowStep(-1),
-      _lastStateStep(-1),
       _outputFailureShown(false),
       _initialTissue(true),
       _status(SIM_STOPPED),
@@ -275,7 +271,7 @@ void MainWindow::updateSeed(int seed) {
     _pMainInterface->_pSimulation->restart();
     _series.clear();
     _plotsBehind = true;
-    _lastOutputStep = -1;
+    _schedule.reset();
     // The statistics file is named after the seed and holds no row yet.
     if (_pSnapshot && !_pSnapshot->csvFileName().isEmpty()) {
         const QString oldName = _pSnapshot->csvFileName();
@@ -300,6 +296,20 @@ void MainWindow::updateDiffusionMethod(const QString& name) {
     } else if (name == _DIFF_FTCS_SWAP) {
         method = DIFF_FTCS_SWAP;
     } else {
+        return;
+    }
+    // A method that cannot run is refused as the command line refuses it:
+    // the box says why, and the combo shows the method in use again.
+    if (const char* refusal = GrDiffusion::unsupportedText(method)) {
+        Simulation* pSimulation = _pMainInterface->_pSimulation;
+        pSimulation->lock();
+        pSimulation->lockModel();
+        const DiffusionMethod inUse = pSimulation->getSimulation().getDiffusionMethod();
+        pSimulation->unlockModel();
+        pSimulation->unlock();
+        const QSignalBlocker blocker(_ui.comboBoxDiffusion);
+        _ui.comboBoxDiffusion->setCurrentIndex(int(inUse));
+        showErrorLater(refusal);
         return;
     }
     changeModel([method](GrSimulation& sim) { sim.setDiffusionMethod(method); });
@@ -440,13 +450,13 @@ void MainWindow::toggleAnimation() {
 }
 
 bool MainWindow::isTimeForAction(int period, int time) const {
-    if (period <= 0) {
-        return false;
-    }
-    if (time % period == 0) {
-        return true;
-    }
-    return _status == SIM_STOPPED;
+    return period > 0 && (OutputSchedule::isTimeForAction(period, time) || _status == SIM_STOPPED);
+}
+
+bool MainWindow::isOutputDue(OutputSchedule::Output output, int time) const {
+    // A stopped run writes the files of its last step that it lacks.
+    return _pSnapshot && (_status == SIM_STOPPED ? _schedule.isDueAtEnd(output, time)
+                                                 : _schedule.isDue(output, time));
 }
 
 void MainWindow::timerEvent(QTimerEvent*) {
@@ -519,8 +529,7 @@ bool MainWindow::takeVisibleCopy(bool frame) {
     const int time = pSimulation->getTime();
     // The derived grids feed the view and its pictures: a hidden view (the
     // scripting mode) refreshes them only for a picture.
-    const bool pictureDue = _pSnapshot && time != _lastOutputStep &&
-                            isTimeForAction(_ui.spinBoxSnapshotPicInterval->value(), time);
+    const bool pictureDue = isOutputDue(OutputSchedule::PICTURE, time);
     const bool viewShown = frame && _pGLWindow->isVisible();
     if (viewShown || pictureDue) {
         _pMainInterface->updateGrids();
@@ -551,25 +560,15 @@ bool MainWindow::takeVisibleCopy(bool frame) {
     // The end of a run shows its last step again (with the final outcome
     // test): its files are not written a second time, whether or not that
     // tick comes before the window learns that the run has stopped.
-    if (_pSnapshot && time != _lastOutputStep) {
-        _lastOutputStep = time;
+    if (_pSnapshot) {
         // Drawing the picture reads the visible copy under Simulation::lock,
         // so that lock comes first, as everywhere both are held; the other
         // order deadlocks with the thread's final outcome test at the end.
         pSimulation->lock();
         pSimulation->lockModel();
-        if (isTimeForAction(_ui.spinBoxSnapshotPicInterval->value(), time)) {
-            _pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString());
-            _lastPictureStep = time;
-        }
-        if (isTimeForAction(_ui.spinBoxSnapshotCsvInterval->value(), time)) {
-            _pSnapshot->takeSnapshot(time, stats);
-            _lastRowStep = time;
-        }
-        if (isTimeForAction(_ui.spinBoxSnapshotStateInterval->value(), time)) {
-            _pSnapshot->takeStateSnapshot(time, *pSimulation);
-            _lastStateStep = time;
-        }
+        writeDueOutput(time, stats, isOutputDue(OutputSchedule::PICTURE, time),
+                       isOutputDue(OutputSchedule::ROW, time),
+                       isOutputDue(OutputSchedule::STATE, time));
         pSimulation->unlockModel();
         pSimulation->unlock();
     }
@@ -632,18 +631,28 @@ void MainWindow::writeFinalOutput(bool picture, bool row, bool state) {
     const int time = pSimulation->getTime();
     const GrStat stats = pSimulation->getStats();
     pSimulation->unlock();
-    if (picture && time != _lastPictureStep) {
+    picture = picture && !_schedule.isWritten(OutputSchedule::PICTURE, time);
+    if (picture) {
         _pGLWindow->updateWindow();
+    }
+    writeDueOutput(time, stats, picture, row && !_schedule.isWritten(OutputSchedule::ROW, time),
+                   state && !_schedule.isWritten(OutputSchedule::STATE, time));
+}
+
+void MainWindow::writeDueOutput(int time, const GrStat& stats, bool picture, bool row,
+                                bool state) {
+    Simulation* pSimulation = _pMainInterface->_pSimulation;
+    if (picture) {
         _pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString());
-        _lastPictureStep = time;
+        _schedule.markWritten(OutputSchedule::PICTURE, time);
     }
-    if (row && time != _lastRowStep) {
+    if (row) {
         _pSnapshot->takeSnapshot(time, stats);
-        _lastRowStep = time;
+        _schedule.markWritten(OutputSchedule::ROW, time);
     }
-    if (state && time != _lastStateStep) {
+    if (state) {
         _pSnapshot->takeStateSnapshot(time, *pSimulation);
-        _lastStateStep = time;
+        _schedule.markWritten(OutputSchedule::STATE, time);
     }
 }
 
@@ -705,7 +714,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // ---- Outcome page ------------------------------------------------------------
 
 void MainWindow::initOutcomePage() {
-    _ui.spinBoxOutcomeTestPeriod->setValue(144);
+    _ui.spinBoxOutcomeTestPeriod->setValue(kStepsPerDay);
     _ui.spinBoxOutcomeSamplePeriod->setValue(1);
     _ui.doubleSpinBoxOutcomeAlpha->setValue(0.05);
     _ui.comboBoxOutcomeMethod->addItems({_OUTCOME_NONE, _OUTCOME_AREA, _OUTCOME_MTB});

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "run/outputschedule.h"
 #include "run/statseries.h"
 #include "ui_mainwindow.h"
 #include "vis/maininterface.h"
@@ -31,7 +32,8 @@ class VectorDataset;
 enum SimStatus { SIM_RUNNING = 0, SIM_PAUSED = 1, SIM_STOPPED = 2 };
 
 // The control window ("Zedev OVU"): starts, pauses, continues and stops the
-// simulation thread; its 10 ms timer takes every new visible state into the
+// simulation thread; its timer (40 ms, slower while frames cost more; see
+// paceFrames) takes every new visible state into the
 // composition, the panels, the view and the live plots, and writes the output
 // files due at that step. The pages below the run control set what the view
 // draws; every setting lives in the composition.
@@ -71,8 +73,13 @@ public:
     bool loadState(const std::string& path);
     // The files of the end of a run that the main loop has not written for
     // its last step yet: a picture, a statistics row and a state file, each
-    // when asked for.
+    // when asked for (the scripting mode asks for those whose interval on
+    // the command line is not 0).
     void writeFinalOutput(bool picture, bool row, bool state);
+    // Whether a file of this kind is due for the visible copy of this step:
+    // output is on, and the step is a multiple of its period (or the run has
+    // stopped there) and has not got one yet.
+    bool isOutputDue(OutputSchedule::Output output, int time) const;
     // Output into the directory, replacing the window's Snapshot; an empty
     // statistics file name writes no statistics. A file that cannot be
     // written is reported on standard error and, in the windows, once in a
@@ -209,6 +216,9 @@ private:
     void showErrorLater(const QString& message);
     void reportOutputFailure(const QString& message);
     void installColorMap(ColorMap* pColorMap);
+    // Writes the files asked for of the visible copy of this step and marks
+    // them written.
+    void writeDueOutput(int time, const GrStat& stats, bool picture, bool row, bool state);
 
     Ui_MainWindowClass _ui;
     MainInterface* _pMainInterface;
@@ -229,13 +239,10 @@ private:
     std::int64_t _frameStepTime = 0;
     QElapsedTimer _frameClock;
     bool _paramWindowSized = false;
-    // The step whose files the main loop wrote last (-1: none since a load).
-    int _lastOutputStep;
-    // The last step that got a picture, a statistics row and a state file:
-    // the end of a run writes only what its last step lacks.
-    int _lastPictureStep;
-    int _lastRowStep;
-    int _lastStateStep;
+    // Which files are due at a step and which a step has got already (the
+    // periods of the Output page); the end of a run writes only what its last
+    // step lacks.
+    OutputSchedule _schedule;
     // An output file that could not be written has been shown in a box.
     bool _outputFailureShown;
     // The tissue is still the initial one of the seed: no step taken, no

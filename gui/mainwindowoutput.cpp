@@ -14,6 +14,7 @@
 #include "gui/mainwindow.h"
 #include "model/grsimulation.h"
 #include "model/rand.h"
+#include "params/modelconstants.h"
 #include "run/simulation.h"
 #include "run/snapshot.h"
 #include "vis/maininterface.h"
@@ -29,7 +30,7 @@ std::string fileSystemName(const QString& name) {
 
 void MainWindow::initOutputPage() {
     _ui.spinBoxSnapshotCsvInterval->setValue(1);
-    _ui.spinBoxSnapshotPicInterval->setValue(144);
+    _ui.spinBoxSnapshotPicInterval->setValue(ModelConstants::kStepsPerDay);
     connect(_ui.pushButtonDumpGrids, &QPushButton::clicked, this, &MainWindow::dumpGrids);
     connect(_ui.checkBoxOutput, &QCheckBox::toggled, this, &MainWindow::setEnableOutput);
     connect(_ui.pushButtonLoadState, &QPushButton::clicked, this,
@@ -41,16 +42,20 @@ void MainWindow::initOutputPage() {
                           _ui.spinBoxSnapshotStateInterval}) {
         connect(box, &QSpinBox::valueChanged, this, &MainWindow::updateOutputHold);
     }
+    // The schedule takes the periods the boxes show.
+    updateOutputHold();
 }
 
 // While output is on, the thread waits after every step that is due for a
 // file until the tick has written it, so no due step is missed however slow
 // the tick is, and a state file holds the step it is named after.
 void MainWindow::updateOutputHold() {
+    _schedule.setPeriod(OutputSchedule::PICTURE, _ui.spinBoxSnapshotPicInterval->value());
+    _schedule.setPeriod(OutputSchedule::ROW, _ui.spinBoxSnapshotCsvInterval->value());
+    _schedule.setPeriod(OutputSchedule::STATE, _ui.spinBoxSnapshotStateInterval->value());
     std::vector<int> periods;
     if (_pSnapshot) {
-        periods = {_ui.spinBoxSnapshotPicInterval->value(), _ui.spinBoxSnapshotCsvInterval->value(),
-                   _ui.spinBoxSnapshotStateInterval->value()};
+        periods = _schedule.holdPeriods();
     }
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     pSimulation->lock();
@@ -221,7 +226,7 @@ bool MainWindow::loadState(const std::string& path) {
     _series.clear();
     _plotsBehind = true;
     // A loaded state is output even at the step written last.
-    _lastOutputStep = -1;
+    _schedule.reset();
     timerEvent(nullptr);
     return true;
 }

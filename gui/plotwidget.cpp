@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "params/modelconstants.h"
 #include "run/statseries.h"
 
 namespace {
@@ -51,8 +52,7 @@ void setRangeWithRoundTicks(QValueAxis* pAxis, double min, double max) {
     }
 }
 
-// 144 steps of 10 minutes make a day.
-constexpr double kStepsPerDay = 144.0;
+constexpr double kStepsPerDay = ModelConstants::kStepsPerDay;
 
 // A line: a column, less another one when `minus` is given, under the
 // legend's label (the column's name when none is given).

@@ -17,6 +17,7 @@
 #include "params/params.h"
 #include "run/commandline.h"
 #include "run/moviewriter.h"
+#include "run/outputschedule.h"
 #include "run/simulation.h"
 #include "run/snapshot.h"
 #include "run/statefile.h"
@@ -155,7 +156,9 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     GrSimulation& model = sim.getSimulation();
     model.setRecruitment(&recruitment);
     model.setDiffusionMethod(static_cast<DiffusionMethod>(line._diffusion));
+    model.setPlainSubSteps(line._plainSubSteps);
     sim.setTimeLimit(line._timeSteps);
+    sim.setMtbClearance(!line._pastClearance);
     for (int i = 0; i < 2; i++) {
         const CommandLine::OutcomeTest& test = line._outcomeTest[i];
         model.setOutcomeMethod(i, test._method, 0.05, test._testPeriod, test._samplePeriod);
@@ -202,35 +205,14 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             return 1;
         }
     }
-    const int csvPeriod = std::max(0, line._csvInterval);
-    const int statePeriod = std::max(0, line._stateInterval);
-    const int pngPeriod = _takePicture ? std::max(0, line._pngInterval) : 0;
-    // The last step that got a statistics row, a state file and a picture: the
-    // end of a run may fall on a periodic step, and a table must not repeat a
-    // time.
-    int lastRow = -1;
-    int lastState = -1;
-    int lastPicture = -1;
-    auto writeRow = [&](int time) {
-        if (time != lastRow) {
-            pSnapshot->takeSnapshot(time, sim.getStats());
-            lastRow = time;
-        }
-    };
-    auto writeState = [&](int time) {
-        if (time != lastState) {
-            if (pSnapshot->takeStateSnapshot(time, sim)) {
-                files.states << pSnapshot->stateFilePath(time);
-            }
-            lastState = time;
-        }
-    };
-    auto writePicture = [&](int time) {
-        if (time != lastPicture) {
-            pSnapshot->takePicture(time, _takePicture(QString()), QString());
-            lastPicture = time;
-        }
-    };
+    // What is due when; the end of a run may fall on a periodic step, and a
+    // table must not repeat a time.
+    OutputSchedule schedule;
+    if (pSnapshot) {
+        schedule.setPeriod(OutputSchedule::ROW, line._csvInterval);
+        schedule.setPeriod(OutputSchedule::STATE, line._stateInterval);
+        schedule.setPeriod(OutputSchedule::PICTURE, _takePicture ? line._pngInterval : 0);
+    }
 
     // The movie: a frame of the step the run starts from, one every interval
     // and one of the last step. ffmpeg encodes it while the run goes on; a
@@ -249,9 +231,8 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         }
         pStopSignals = std::make_unique<StopSignals>();
     }
-    const int moviePeriod = pMovie ? line._movieInterval : 0;
+    schedule.setPeriod(OutputSchedule::FRAME, pMovie ? line._movieInterval : 0);
     bool movieFailed = false;
-    int lastFrame = -1;
     auto reportMovieFailure = [&] {
         std::string error;
         pMovie->finish(&error);
@@ -259,40 +240,43 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             << std::endl;
         movieFailed = true;
     };
-    auto writeFrame = [&](int time) {
-        if (pMovie && !movieFailed && time != lastFrame) {
-            if (!pMovie->addFrame(_takePicture(MovieWriter::dayText(time)))) {
-                reportMovieFailure();
+    // The files due at a step, in the order the run writes them; `atEnd`
+    // adds those of the last (or first) step that the periods do not reach.
+    auto writeDue = [&](int time, bool atEnd) {
+        auto due = [&](OutputSchedule::Output output) {
+            const bool result =
+                atEnd ? schedule.isDueAtEnd(output, time) : schedule.isDue(output, time);
+            if (result) {
+                schedule.markWritten(output, time);
             }
-            lastFrame = time;
+            return result;
+        };
+        if (due(OutputSchedule::FRAME) && !movieFailed &&
+            !pMovie->addFrame(_takePicture(MovieWriter::dayText(time)))) {
+            reportMovieFailure();
+        }
+        if (due(OutputSchedule::PICTURE)) {
+            pSnapshot->takePicture(time, _takePicture(QString()), QString());
+        }
+        if (due(OutputSchedule::ROW)) {
+            pSnapshot->takeSnapshot(time, sim.getStats());
+        }
+        if (due(OutputSchedule::STATE) && pSnapshot->takeStateSnapshot(time, sim)) {
+            files.states << pSnapshot->stateFilePath(time);
         }
     };
-    writeFrame(sim.getTime());
+    // The movie starts with a frame of the step the run starts from.
+    if (pMovie) {
+        if (!movieFailed && !pMovie->addFrame(_takePicture(MovieWriter::dayText(sim.getTime())))) {
+            reportMovieFailure();
+        }
+        schedule.markWritten(OutputSchedule::FRAME, sim.getTime());
+    }
 
-    // An intervention takes effect as a resume with --set would: the state
-    // of the step it follows is written, the overrides are set, and the
-    // state is read back under them. One that falls on or before the step
-    // the run starts from holds from its first step.
-    const std::vector<CommandLine::Intervention>& interventions = line._interventions;
-    std::size_t nextIntervention = 0;
-    auto intervene = [&](int time) {
-        std::vector<std::string> due;
-        while (nextIntervention < interventions.size() &&
-               interventions[nextIntervention]._step <= time) {
-            due.push_back(interventions[nextIntervention++]._assignment);
-        }
-        if (due.empty()) {
-            return true;
-        }
-        std::stringstream state;
-        sim.saveState(state);
-        if (!CommandLine::applySets(due, err) || !sim.loadState(state)) {
-            err << "The intervention at step " << time << " could not be applied." << std::endl;
-            return false;
-        }
-        return true;
-    };
-    if (!intervene(sim.getTime())) {
+    // Interventions due at the step the run starts from hold from its first
+    // step, the others from the step after theirs.
+    sim.setInterventions(line.interventionSchedule());
+    if (!sim.intervene(err)) {
         return 1;
     }
 
@@ -311,21 +295,8 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             break;
         }
         const int time = sim.getTime();
-        if (isTimeForAction(moviePeriod, time)) {
-            writeFrame(time);
-        }
-        if (pSnapshot) {
-            if (isTimeForAction(pngPeriod, time)) {
-                writePicture(time);
-            }
-            if (isTimeForAction(csvPeriod, time)) {
-                writeRow(time);
-            }
-            if (isTimeForAction(statePeriod, time)) {
-                writeState(time);
-            }
-        }
-        if (!stopNow && !intervene(time)) {
+        writeDue(time, false);
+        if (!stopNow && !sim.intervene(err)) {
             return 1;
         }
         if (showProgress && clock.elapsed() - lastProgress >= 500) {
@@ -371,20 +342,8 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
     }
 
     // The final files of the run, besides the periodic ones.
-    if (pSnapshot) {
-        const int time = sim.getTime();
-        if (pngPeriod != 0) {
-            writePicture(time);
-        }
-        if (line._csvInterval != 0) {
-            writeRow(time);
-        }
-        if (line._stateInterval != 0) {
-            writeState(time);
-        }
-    }
+    writeDue(sim.getTime(), true);
     if (pMovie) {
-        writeFrame(sim.getTime());
         if (!movieFailed && !pMovie->finish(nullptr)) {
             reportMovieFailure();
         }
@@ -407,12 +366,18 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         files.csv.clear();
     }
     printSummary(out, sim, reason, seedOrigin, files);
-    printInterventions(out, line, nextIntervention);
+    printInterventions(out, line, sim.getInterventions().applied());
+    if (line._pastClearance && sim.getClearedAt() >= 0) {
+        const int cleared = sim.getClearedAt();
+        out << "Bacteria cleared at step " << cleared << " ("
+            << Snapshot::timeText(cleared).toStdString()
+            << "); the run went on to its time limit (--past-clearance)\n";
+    }
     printTiming(out, sim.getTime() - first, clock.nsecsElapsed() / 1e9);
     // A sweep counts a run as done by its exit status, so a lost row must fail.
     // The row's overrides are the --set ones, then the interventions as given.
     std::vector<std::string> overrides = line._sets;
-    for (const CommandLine::Intervention& intervention : interventions) {
+    for (const CommandLine::Intervention& intervention : line._interventions) {
         overrides.push_back(intervention.text());
     }
     if (!line._summaryFile.empty() &&

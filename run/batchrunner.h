@@ -31,10 +31,6 @@ public:
     // Returns the exit status.
     int run(std::ostream& out, std::ostream& err, bool showProgress);
 
-    // Whether output with this period is due at this step while the run goes
-    // on: never for a period of 0 or less, else at its multiples.
-    static bool isTimeForAction(int period, int time) { return period > 0 && time % period == 0; }
-
 private:
     const CommandLine& _commandLine;
     Simulation* _pSimulation = nullptr;

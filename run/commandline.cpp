@@ -18,7 +18,9 @@
 #include <memory>
 #include <system_error>
 
+#include "model/grdiffusion.h"
 #include "model/rand.h"
+#include "params/modelconstants.h"
 #include "params/params.h"
 #include "run/moviewriter.h"
 
@@ -34,7 +36,7 @@ const char* const kTestHelp =
     "%2: sample period\n"
     "%3: test period";
 
-constexpr int kStepsPerDay = 144;
+using ModelConstants::kStepsPerDay;
 
 // Whether the file can be written, found by creating it (and removing it
 // again, so that a run refused later leaves nothing behind) or, when it
@@ -89,6 +91,23 @@ uint64_t CommandLine::getSeed() {
     return static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
+void CommandLine::printConstants(std::ostream& out) {
+    using namespace ModelConstants;
+    out << "steps_per_day=" << kStepsPerDay << "\n"
+        << "minutes_per_step=" << kMinutesPerStep << "\n"
+        << "substeps_per_step=" << kSubStepsPerStep << "\n"
+        << "substep_seconds=" << kSubStepSeconds << "\n"
+        << "grid_rows=" << kGridRows << "\n"
+        << "grid_cols=" << kGridCols << "\n"
+        << "compartment_side_um=" << kCompartmentSideUm << "\n"
+        << "compartment_area_cm2=" << kCompartmentAreaCm2 << "\n"
+        << "molar_to_molecules=" << kMolarToMolecules << "\n"
+        << "phagocyte_receptors=" << kPhagocyteReceptors << "\n"
+        << "cell_receptors=" << kCellReceptors << "\n"
+        << "receptor_scale=" << kReceptorScale << "\n"
+        << "max_time=" << Params::_MAX_TIME << std::endl;
+}
+
 void CommandLine::describe(po::options_description* pDescription) {
     const bool desktop = _program == PROGRAM_DESKTOP;
     auto add = pDescription->add_options();
@@ -129,11 +148,20 @@ void CommandLine::describe(po::options_description* pDescription) {
     }
     add("set", po::value<std::vector<std::string>>(&_sets),
         "Override a parameter of the parameter file: GROUP.attribute=VALUE (repeatable)");
+    add("at", po::value<std::vector<std::string>>(&_atTexts),
+        "Override a parameter from a day on: DAY:GROUP.attribute=VALUE (repeatable). The "
+        "value holds from the step after day DAY's last step, as in a run saved there and "
+        "resumed with --set; checked as --set before the run");
+    add("past-clearance",
+        "Go on to the time limit after the last bacterium is gone (the cells go on living, "
+        "dying and being recruited) instead of stopping on clearance");
     if (!desktop) {
-        add("at", po::value<std::vector<std::string>>(&_atTexts),
-            "Override a parameter from a day on: DAY:GROUP.attribute=VALUE (repeatable). The "
-            "value holds from the step after day DAY's last step, as in a run saved there and "
-            "resumed with --set; checked as --set before the run");
+        add("constants",
+            "Print the model's fixed numbers (steps per day, grid size, ...) as name=value "
+            "lines and exit");
+        add("plain-substeps",
+            "Run the diffusion sub-steps on the plain path even where the fused one applies "
+            "(for tests and benchmarks; the results are the same)");
         add("summary", po::value<std::string>(&_summaryFile),
             "Append one CSV row with the run's summary to this file");
         add("movie", po::value<std::string>(&_movieFile),
@@ -183,6 +211,11 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         return 0;
     }
 
+    if (vm.count("constants")) {
+        printConstants(out);
+        return 0;
+    }
+
     _seedGiven = vm.count("seed") > 0;
     if (!_seedGiven) {
         _seed = getSeed();
@@ -192,6 +225,8 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     _snapshotGiven = vm.count("snapshot") > 0;
     _scriptGiven = vm.count("script") > 0;
     _outputGiven = vm.count("output") > 0;
+    _pastClearance = vm.count("past-clearance") > 0;
+    _plainSubSteps = vm.count("plain-substeps") > 0;
 
     if (!vm.count("input-file")) {
         std::string chosen;
@@ -216,13 +251,8 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         printUsage(out, programName, description);
         return 1;
     }
-    if (_diffusion == 1) {
-        err << "The BTCS diffusion method is not supported in 3D granuloma code." << std::endl;
-        return 1;
-    }
-    if (_diffusion == 2) {
-        err << "The BTCS Wrong diffusion method is not supported in 3D granuloma code."
-            << std::endl;
+    if (const char* refusal = GrDiffusion::unsupportedText(static_cast<DiffusionMethod>(_diffusion))) {
+        err << refusal << std::endl;
         return 1;
     }
 
@@ -337,6 +367,14 @@ bool CommandLine::checkMovie(std::ostream& err) const {
         return false;
     }
     return true;
+}
+
+InterventionSchedule CommandLine::interventionSchedule() const {
+    std::vector<InterventionSchedule::Intervention> byStep;
+    for (const Intervention& intervention : _interventions) {
+        byStep.push_back({intervention._step, intervention._assignment});
+    }
+    return InterventionSchedule(std::move(byStep));
 }
 
 // Reads the interventions and checks their values as --set does, on the

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "model/ttest.h"
+#include "run/interventionschedule.h"
+#include "params/modelconstants.h"
 
 // The command line of both programs: the desktop program, which may ask for
 // the parameter file in a dialog and has window options, and the headless
@@ -22,7 +24,7 @@ public:
     struct OutcomeTest {
         OutcomeMethod _method = OUTCOME_NONE;
         int _samplePeriod = 1;
-        int _testPeriod = 144;
+        int _testPeriod = ModelConstants::kStepsPerDay;
     };
 
     explicit CommandLine(Program program);
@@ -47,6 +49,8 @@ public:
     static void printUsage(std::ostream& out, const std::string& programName,
                            const boost::program_options::options_description& description);
     static void printVersion(std::ostream& out);
+    // The model's fixed numbers, one name=value line each, for scripts.
+    static void printConstants(std::ostream& out);
     // Applies the overrides of --set (GROUP.attribute=VALUE, in order) to the
     // loaded parameters; every refused one is reported. Returns whether all
     // were taken.
@@ -79,7 +83,7 @@ public:
     // Parameter overrides, GROUP.attribute=VALUE, applied in order after the
     // parameter file.
     std::vector<std::string> _sets;
-    // Headless: overrides from a day on (--at DAY:GROUP.attribute=VALUE). Each
+    // Overrides from a day on (--at DAY:GROUP.attribute=VALUE). Each
     // is applied once step _step has been taken, as if the run had been saved
     // there and resumed with --set of the value; those of one day in the order
     // given. Sorted by day.
@@ -91,6 +95,8 @@ public:
         std::string text() const { return std::to_string(_day) + ":" + _assignment; }
     };
     std::vector<Intervention> _interventions;
+    // The interventions by step, for the simulation thread.
+    InterventionSchedule interventionSchedule() const;
     std::string _summaryFile;  // headless: the CSV that takes the run's summary row
     // Headless: the movie of the run (an MP4 file), a frame every
     // _movieInterval steps, played at _fps frames per second.
@@ -103,6 +109,10 @@ public:
     bool _scriptGiven = false;
     bool _outputGiven = false;
     bool _dataSetGiven = false;
+    // Run on to the time limit after the last bacterium is gone.
+    bool _pastClearance = false;
+    // Headless: the plain diffusion sub-steps even where the fused ones apply.
+    bool _plainSubSteps = false;
     // The parameter file was refused (its reader has said why).
     bool _paramsRefused = false;
 

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "model/grsimulation.h"
+#include "params/modelconstants.h"
 #include "params/params.h"
 #include "run/gridmap.h"
 #include "run/statefile.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
         std::cerr << "The saved state '" << argv[2] << "' could not be loaded." << std::endl;
         return 1;
     }
-    std::cout << "Step " << sim.getTime() << " (day " << sim.getTime() / 144 << ")\n";
+    std::cout << "Step " << sim.getTime() << " (day " << sim.getTime() / ModelConstants::kStepsPerDay << ")\n";
     GridMap::print(sim.getGrid(), std::cout);
     return 0;
 }

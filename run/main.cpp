@@ -26,6 +26,7 @@
 #include "gui/statwidget.h"
 #include "model/rand.h"
 #include "model/recruitmentprob.h"
+#include "params/modelconstants.h"
 #include "params/params.h"
 #include "run/commandline.h"
 #include "run/simulation.h"
@@ -146,6 +147,14 @@ int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainIn
     // shows the limit.
     ui.spinBoxStopTime->setValue(line._timeSteps + 1);
     ui.spinBoxStopTime->setValue(line._timeSteps);
+    if (line._pastClearance) {
+        ui.checkBoxStopClearance->setChecked(false);
+    }
+    // The thread applies them between two steps, once a step's files are
+    // written, as the headless runner does.
+    simulation.lock();
+    simulation.setInterventions(line.interventionSchedule());
+    simulation.unlock();
     ui.spinBoxSnapshotCsvInterval->setValue(line._csvInterval);
     ui.spinBoxSnapshotPicInterval->setValue(line._pngInterval);
     ui.spinBoxSnapshotStateInterval->setValue(line._stateInterval);
@@ -343,7 +352,7 @@ int main(int argc, char** argv) {
     }
 
     ScalarAgentGrid agentGrid;
-    AgentsVisualization agentsVisualization(100, &agentGrid);
+    AgentsVisualization agentsVisualization(ModelConstants::kGridRows, &agentGrid);
     MainInterface mainInterface(&agentsVisualization, &agentGrid);
     GLWindow glWindow(&mainInterface);
 

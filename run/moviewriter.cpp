@@ -1,5 +1,7 @@
 #include "run/moviewriter.h"
 
+#include "params/modelconstants.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,8 +19,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kStepsPerDay = 144;
-constexpr int kMinutesPerStep = 10;
+using ModelConstants::kMinutesPerStep;
+using ModelConstants::kStepsPerDay;
 
 std::string number(double value) {
     return QString::number(value, 'g', 10).toStdString();

@@ -45,11 +45,25 @@ bool Simulation::stopConditionAt(int time, const GrStat& stats) const {
     if ((_timeLimit >= 0 && time >= _timeLimit) || time >= Params::_MAX_TIME) {
         return true;
     }
-    if (!_mtbClearance) {
-        return false;
-    }
+    return _mtbClearance && isCleared(stats);
+}
+
+bool Simulation::isCleared(const GrStat& stats) {
     return stats.getTotExtMtb() == 0 && stats.getTotIntMtb() == 0 &&
            stats.getTotTNF() < kClearedTnf;
+}
+
+bool Simulation::intervene(std::ostream& err) {
+    QMutexLocker locker(&_mutex);
+    if (!_interventions.isDue(_sim.getTime())) {
+        return true;
+    }
+    // The state read back under the new values is the step the windows have
+    // seen already: nothing new to take, and no file due for it again.
+    const bool modified = _modified;
+    const bool applied = _interventions.applyDue(*this, _sim.getTime(), err);
+    _modified = modified;
+    return applied;
 }
 
 void Simulation::update() {
@@ -134,6 +148,7 @@ void Simulation::restart() {
     _stopFlag = false;
     _awaitingRelease = false;
     _fault.clear();
+    _clearedAt = -1;
     _sim.restart();
     update();
 }
@@ -145,6 +160,23 @@ void Simulation::run() {
 
     // Each start is a new thread with a clock of its own.
     const std::int64_t cpuBefore = _cpuTime.load() - threadCpuTime();
+    // Interventions due at the step the run starts from hold from its first
+    // step; one that cannot be applied ends the run as a fault does.
+    auto intervenes = [this] {
+        std::ostringstream reason;
+        if (intervene(reason)) {
+            return true;
+        }
+        QMutexLocker locker(&_mutex);
+        _fault = reason.str();
+        while (!_fault.empty() && _fault.back() == '\n') {
+            _fault.pop_back();
+        }
+        return false;
+    };
+    if (!stopNow && !intervenes()) {
+        stopNow = true;
+    }
     // At least one step once the loop is entered, even after an early stop().
     while (!stopNow) {
         stopNow = step();
@@ -161,6 +193,10 @@ void Simulation::run() {
         }
         // Also after the last step: its output is written before the end.
         if (waitUntilTaken()) {
+            stopNow = true;
+        }
+        // After the step's files, as in a run saved there and resumed.
+        if (!stopNow && !intervenes()) {
             stopNow = true;
         }
     }
@@ -181,6 +217,9 @@ bool Simulation::step() {
     bool held = false;
     for (int period : _holdPeriods) {
         held = held || (period > 0 && time % period == 0);
+    }
+    if (_clearedAt < 0 && isCleared(_sim.getStats())) {
+        _clearedAt = time;
     }
     const bool stopNow = _stopFlag || !_fault.empty() || stopConditionAt(time, _sim.getStats());
     if (!_copyOnRequest || !_modified || held || stopNow) {

@@ -12,6 +12,7 @@
 #include "model/grgrid.h"
 #include "model/grsimulation.h"
 #include "model/grstat.h"
+#include "run/interventionschedule.h"
 
 // The simulation thread. It owns the working model and advances it step by
 // step; after a step it copies what the windows show into a visible copy
@@ -61,7 +62,18 @@ public:
     std::int64_t getCpuTime() const { return _cpuTime.load(std::memory_order_relaxed); }
     void setDelay(int delay) { _delay = delay; }
     void setTimeLimit(int timeLimit) { _timeLimit = timeLimit; }
+    // Whether the run stops once every bacterium is gone (on by default).
     void setMtbClearance(bool mtbClearance) { _mtbClearance = mtbClearance; }
+    // The first step of this run at which every bacterium was gone and the
+    // TNF had faded (the clearance stop condition), or -1. A run that goes
+    // on past clearance says when it came.
+    int getClearedAt() const { return _clearedAt; }
+    // Parameter overrides from given steps on; the thread applies each once
+    // its step has been taken and written (see intervene()).
+    void setInterventions(InterventionSchedule interventions) {
+        _interventions = std::move(interventions);
+    }
+    const InterventionSchedule& getInterventions() const { return _interventions; }
     // Whether the visible copy holds the tissue (the grid and the agents) as
     // well as the time and the statistics. On by default, for the windows
     // and pictures that show it; a headless run without pictures turns it off
@@ -101,6 +113,10 @@ public:
     // Waits while a copy due for output has not been taken. Returns whether a
     // stop was requested meanwhile.
     bool waitUntilTaken();
+    // Applies the interventions due at the working model's step; the caller
+    // holds no lock. Returns false, with the reason on err, when one could
+    // not be applied.
+    bool intervene(std::ostream& err);
     void saveState(std::ostream& out) const;
     // Loads a saved state into the working model and shows it. A file that
     // is refused leaves the model as it was; the result says which.
@@ -120,6 +136,8 @@ protected:
 private:
     // Whether a run at that time with those statistics is over.
     bool stopConditionAt(int time, const GrStat& stats) const;
+    // Whether those statistics say that every bacterium is gone.
+    static bool isCleared(const GrStat& stats);
     // Points the compartments of the visible grid at the visible agents.
     void rebindAgents();
     static std::string findFault(const GrSimulation& sim);
@@ -141,6 +159,8 @@ private:
     GrStat _stats;
     int _timeLimit;
     bool _mtbClearance;
+    int _clearedAt = -1;
+    InterventionSchedule _interventions;
     std::vector<int> _holdPeriods;
     bool _awaitingRelease = false;
     bool _copiesTissue = true;

@@ -7,64 +7,9 @@
 #include <ostream>
 
 #include "model/grstat.h"
+#include "model/statcolumns.h"
+#include "params/modelconstants.h"
 #include "run/simulation.h"
-
-const char* const Snapshot::_CSV_COLUMNS[] = {
-    "time",
-    "Mac",
-    "Mr",
-    "Mi",
-    "Mci",
-    "Ma",
-    "Md",
-    "Mg",
-    "Mg,ram",
-    "Mg,r",
-    "Mg,i",
-    "Mg,ci",
-    "Mg,a",
-    "Mg,d",
-    "Tgam",
-    "Tgam a",
-    "Tgam reg",
-    "Tgam d",
-    "Tcyt",
-    "Tcyt a",
-    "Tcyt reg",
-    "Tcyt d",
-    "Treg",
-    "Treg r",
-    "Treg d",
-    "Int. Mtb.",
-    "Ext. Mtb.",
-    "Int. Mtb. (men.)",
-    "Ext. Mtb. (men.)",
-    "TNF",
-    "CCL2",
-    "CCL5",
-    "CXCL9",
-    "AreaTNF",
-    "AreaCellDensity",
-    "Outcome (1)",
-    "Outcome (2)",
-    "NrSourcesMac",
-    "NrSourcesTgam",
-    "NrSourcesTcyt",
-    "NrSourcesTreg",
-    "NrCaseated",
-    "NonRepl Ext. Mtb.",
-    "MacApoptosisTNF",
-    "MrApoptTNF",
-    "Mi&MciApoptTNF",
-    "MaApoptTNF",
-    "TcellApoptTNF",
-    "MrActivationTNF",
-    "MiActivationTNF",
-    "Proliferation Mg,ram",
-    "Proliferation Mg,react",
-    "Meningitis",
-};
-const int Snapshot::_N_CSV_COLUMNS = sizeof(_CSV_COLUMNS) / sizeof(_CSV_COLUMNS[0]);
 
 Snapshot::Snapshot(const QString& outputDir, const QString& csvFileName, Reporter reporter)
     : _csvFileName(csvFileName), _outputDir(outputDir), _reporter(std::move(reporter)) {
@@ -78,9 +23,7 @@ Snapshot::Snapshot(const QString& outputDir, const QString& csvFileName, Reporte
         return;
     }
     _csvFile.open(QFile::encodeName(csvFileName).constData(), std::ios::out | std::ios::trunc);
-    for (int i = 0; i < _N_CSV_COLUMNS; i++) {
-        _csvFile << '"' << _CSV_COLUMNS[i] << '"' << (i + 1 < _N_CSV_COLUMNS ? "," : "\n");
-    }
+    StatColumns::writeHeader(_csvFile);
     _csvFile.flush();
     if (!_csvFile.good()) {
         _csvFailed = true;
@@ -105,17 +48,6 @@ Snapshot::~Snapshot() {
     }
 }
 
-namespace {
-
-void writeOutcome(std::ostream& out, GrOutcome outcome) {
-    const std::string& label = GrStat::getOutcomeText(outcome);
-    if (!label.empty()) {
-        out << '"' << label << '"';
-    }
-}
-
-}  // namespace
-
 bool Snapshot::takeSnapshot(int time, const GrStat& s) {
     if (_csvFileName.isEmpty()) {
         return false;
@@ -126,28 +58,7 @@ bool Snapshot::takeSnapshot(int time, const GrStat& s) {
         return false;
     }
     std::ostream& out = _csvFile;
-    out << time << ',' << s.getNrMac() << ',' << s.getNrMacResting() << ',' << s.getNrMacInfected()
-        << ',' << s.getNrMacCInfected() << ',' << s.getNrMacActive() << ',' << s.getNrMacDead()
-        << ',' << s.getNrMg() << ',' << s.getNrMgRamified() << ',' << s.getNrMgResting() << ','
-        << s.getNrMgInfected() << ',' << s.getNrMgCInfected() << ',' << s.getNrMgActive() << ','
-        << s.getNrMgDead() << ',' << s.getNrTgam() << ',' << s.getNrTgamActive() << ','
-        << s.getNrTgamDownRegulated() << ',' << s.getNrTgamDead() << ',' << s.getNrTcyt() << ','
-        << s.getNrTcytActive() << ',' << s.getNrTcytDownRegulated() << ',' << s.getNrTcytDead()
-        << ',' << s.getNrTreg() << ',' << s.getNrTregResting() << ',' << s.getNrTregDead() << ','
-        << s.getTotIntMtb() << ',' << s.getTotExtMtb() << ',' << s.getTotIntMtbMen() << ','
-        << s.getTotExtMtbMen() << ',' << s.getTotTNF() << ',' << s.getTotCCL2() << ','
-        << s.getTotCCL5() << ',' << s.getTotCXCL9() << ',' << s.getArea() << ','
-        << s.getAreaCellDensity() << ',';
-    writeOutcome(out, s.getOutcome(0));
-    out << ',';
-    writeOutcome(out, s.getOutcome(1));
-    out << ',' << s.getNrSourcesMac() << ',' << s.getNrSourcesTgam() << ',' << s.getNrSourcesTcyt()
-        << ',' << s.getNrSourcesTreg() << ',' << s.getNrCaseated() << ',' << s.getTotNonRepExtMtb()
-        << ',' << s.getNrMacApoptosisTNF() << ',' << s.getNrMrApoptosisTNF() << ','
-        << s.getNrMiMciApoptosisTNF() << ',' << s.getNrMaApoptosisTNF() << ','
-        << s.getNrTcellApoptosisTNF() << ',' << s.getNrMrActivationTNF() << ','
-        << s.getNrMiActivationTNF() << ',' << s.getNrMgProliferationRamified() << ','
-        << s.getNrMgProliferationReactivated() << ',' << (s.getMeningitis() ? "yes" : "no") << '\n';
+    StatColumns::writeRow(out, time, s);
     out.flush();
     if (!out.good()) {
         _csvFailed = true;
@@ -158,9 +69,10 @@ bool Snapshot::takeSnapshot(int time, const GrStat& s) {
 }
 
 QString Snapshot::timeText(int time) {
-    const int days = time / 144;
-    const int hours = time % 144 / 6;
-    const int minutes = 10 * (time % 6);
+    using namespace ModelConstants;
+    const int days = time / kStepsPerDay;
+    const int hours = time % kStepsPerDay / kStepsPerHour;
+    const int minutes = kMinutesPerStep * (time % kStepsPerHour);
     return QString("%1d%2h%3m")
         .arg(days, 3, 10, QChar('0'))
         .arg(hours, 2, 10, QChar('0'))

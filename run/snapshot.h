@@ -51,9 +51,6 @@ public:
     QString stateFilePath(int time) const { return filePath(stateFileName(time)); }
     static QString pictureFileName(int time, int slice, const QString& prefix);
 
-    static const char* const _CSV_COLUMNS[];
-    static const int _N_CSV_COLUMNS;
-
     // "Failed to open/create file '...' for writing."
     static QString openFailure(const QString& fileName);
 

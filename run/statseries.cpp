@@ -3,37 +3,30 @@
 #include <algorithm>
 
 #include "model/grstat.h"
+#include "model/statcolumns.h"
 
 namespace {
-
-struct Column {
-    const char* name;
-    double (*value)(const GrStat&);
-};
 
 // The plotted statistics: bacteria, macrophages and microglia by state, T
 // cells by kind, the granuloma area, the caseated compartments and the
 // bacteria held in caseum (extracellular, not replicating).
-const Column kColumns[] = {
-    {"Ext. Mtb.", [](const GrStat& s) { return s.getTotExtMtb(); }},
-    {"Int. Mtb.", [](const GrStat& s) { return s.getTotIntMtb(); }},
-    {"Mr", [](const GrStat& s) { return double(s.getNrMacResting()); }},
-    {"Mi", [](const GrStat& s) { return double(s.getNrMacInfected()); }},
-    {"Mci", [](const GrStat& s) { return double(s.getNrMacCInfected()); }},
-    {"Ma", [](const GrStat& s) { return double(s.getNrMacActive()); }},
-    {"Mg,ram", [](const GrStat& s) { return double(s.getNrMgRamified()); }},
-    {"Mg,r", [](const GrStat& s) { return double(s.getNrMgResting()); }},
-    {"Mg,i", [](const GrStat& s) { return double(s.getNrMgInfected()); }},
-    {"Mg,ci", [](const GrStat& s) { return double(s.getNrMgCInfected()); }},
-    {"Mg,a", [](const GrStat& s) { return double(s.getNrMgActive()); }},
-    {"Tgam", [](const GrStat& s) { return double(s.getNrTgam()); }},
-    {"Tcyt", [](const GrStat& s) { return double(s.getNrTcyt()); }},
-    {"Treg", [](const GrStat& s) { return double(s.getNrTreg()); }},
-    {"AreaTNF", [](const GrStat& s) { return double(s.getArea()); }},
-    {"NrCaseated", [](const GrStat& s) { return double(s.getNrCaseated()); }},
-    {"NonRepl Ext. Mtb.", [](const GrStat& s) { return s.getTotNonRepExtMtb(); }},
+const char* const kNames[] = {
+    "Ext. Mtb.", "Int. Mtb.", "Mr",   "Mi",   "Mci",     "Ma",         "Mg,ram",           "Mg,r", "Mg,i",
+    "Mg,ci",     "Mg,a",      "Tgam", "Tcyt", "Treg",    "AreaTNF",    "NrCaseated", "NonRepl Ext. Mtb.",
 };
-constexpr std::size_t kColumnCount = sizeof(kColumns) / sizeof(kColumns[0]);
+constexpr std::size_t kColumnCount = sizeof(kNames) / sizeof(kNames[0]);
+
+// Their columns of the statistics file.
+const std::vector<const StatColumns::Column*>& columns() {
+    static const std::vector<const StatColumns::Column*> result = [] {
+        std::vector<const StatColumns::Column*> list;
+        for (const char* name : kNames) {
+            list.push_back(StatColumns::find(name));
+        }
+        return list;
+    }();
+    return result;
+}
 
 }  // namespace
 
@@ -43,8 +36,8 @@ StatSeries::StatSeries(std::size_t maxPoints)
 const std::vector<std::string>& StatSeries::names() {
     static const std::vector<std::string> result = [] {
         std::vector<std::string> list;
-        for (const Column& column : kColumns) {
-            list.emplace_back(column.name);
+        for (const char* name : kNames) {
+            list.emplace_back(name);
         }
         return list;
     }();
@@ -78,7 +71,7 @@ bool StatSeries::append(int time, const GrStat& stats) {
     const std::size_t n = first.size();
     const bool replaceLast = n >= 2 && first[n - 1].time - first[n - 2].time < _stride;
     for (std::size_t i = 0; i < kColumnCount; i++) {
-        const Point point{time, kColumns[i].value(stats)};
+        const Point point{time, columns()[i]->value(stats)};
         if (replaceLast) {
             _points[i].back() = point;
         } else {

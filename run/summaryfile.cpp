@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "model/grstat.h"
+#include "model/statcolumns.h"
 #include "run/writeall.h"
 
 namespace {
@@ -23,6 +24,12 @@ std::string quoted(const std::string& text) {
     }
     return result + "\"";
 }
+
+// The statistics of a run's last step that its summary row holds, by their
+// columns of the statistics file.
+const char* const kColumns[] = {"Ext. Mtb.", "Int. Mtb.", "Mac",        "Mg",          "Tgam",
+                                "Tcyt",      "Treg",      "AreaTNF",    "NrCaseated",  "Outcome (1)",
+                                "Outcome (2)"};
 
 }  // namespace
 
@@ -57,9 +64,11 @@ bool SummaryFile::append(const std::string& row) {
 }
 
 std::string SummaryFile::header() {
-    return "\"parameter file\",\"set\",\"seed\",\"stop reason\",\"final step\",\"Ext. Mtb.\","
-           "\"Int. Mtb.\",\"Mac\",\"Mg\",\"Tgam\",\"Tcyt\",\"Treg\",\"AreaTNF\",\"NrCaseated\","
-           "\"Outcome (1)\",\"Outcome (2)\"\n";
+    std::string text = "\"parameter file\",\"set\",\"seed\",\"stop reason\",\"final step\"";
+    for (const char* name : kColumns) {
+        text += "," + quoted(name);
+    }
+    return text + "\n";
 }
 
 std::string SummaryFile::row(const std::string& parameterFile, const std::vector<std::string>& sets,
@@ -71,11 +80,17 @@ std::string SummaryFile::row(const std::string& parameterFile, const std::vector
     }
     std::ostringstream out;
     out << quoted(parameterFile) << "," << quoted(joined) << "," << seed << ","
-        << quoted(stopReason) << "," << finalStep << "," << stat.getTotExtMtb() << ","
-        << stat.getTotIntMtb() << "," << stat.getNrMac() << "," << stat.getNrMg() << ","
-        << stat.getNrTgam() << "," << stat.getNrTcyt() << "," << stat.getNrTreg() << ","
-        << stat.getArea() << "," << stat.getNrCaseated() << ","
-        << quoted(GrStat::getOutcomeText(stat.getOutcome(0))) << ","
-        << quoted(GrStat::getOutcomeText(stat.getOutcome(1))) << "\n";
+        << quoted(stopReason) << "," << finalStep;
+    // Numbers as in the statistics file; labels always quoted.
+    for (const char* name : kColumns) {
+        const StatColumns::Column& column = *StatColumns::find(name);
+        out << ",";
+        if (column.kind == StatColumns::LABEL) {
+            out << quoted(column.text(stat));
+        } else {
+            column.write(out, stat);
+        }
+    }
+    out << "\n";
     return out.str();
 }

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <ostream>
 
+#include "params/modelconstants.h"
 #include "run/simulation.h"
 #include "vis/blackwhite.h"
 #include "vis/fixed.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kSize = 100;
+constexpr int kSize = ModelConstants::kGridRows;
 
 // Holds Simulation::lock for a scope.
 class SimulationLocker {

@@ -5,11 +5,12 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "params/modelconstants.h"
 #include "vis/outlinedtext.h"
 
 OffscreenView::OffscreenView(int width, int height, const QString& borderDataset)
-    : _agentGrid(100),
-      _agentsVisualization(100, &_agentGrid),
+    : _agentGrid(ModelConstants::kGridRows),
+      _agentsVisualization(ModelConstants::kGridRows, &_agentGrid),
       _interface(&_agentsVisualization, &_agentGrid),
       _target(width, height) {
     if (ScalarDataset* pDataset = ScalarDatasetCatalog::create(borderDataset)) {

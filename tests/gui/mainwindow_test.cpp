@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/dialogscript.h"
 #include "gui/mainwindowfixture.h"
 #include "gui/plotwidget.h"
 #include "model/grsimulation.h"
@@ -299,8 +300,8 @@ TEST_F(MainWindowTest, StopCriteriaBoxes) {
 TEST_F(MainWindowTest, SimulationPageReachesTheModel) {
     ui().comboBoxDiffusion->setCurrentIndex(0);
     EXPECT_EQ(sim().getSimulation().getDiffusionMethod(), DIFF_FTCS);
-    ui().comboBoxDiffusion->setCurrentText("SOR correct");
-    EXPECT_EQ(sim().getSimulation().getDiffusionMethod(), DIFF_SOR_CORRECT);
+    ui().comboBoxDiffusion->setCurrentIndex(3);
+    EXPECT_EQ(sim().getSimulation().getDiffusionMethod(), DIFF_FTCS_SWAP);
     ui().spinBoxSeed->setValue(4357);
     EXPECT_EQ(g_Rand.getSeed(), 4357u);
     ui().spinBoxSeed->setValue(20000000);
@@ -308,6 +309,51 @@ TEST_F(MainWindowTest, SimulationPageReachesTheModel) {
     _pParamWindow->hide();
     ui().pushButtonShowParams->click();
     EXPECT_TRUE(_pParamWindow->isVisible());
+}
+
+// The two implicit methods stay in the list but cannot run: chosen before a
+// start or in a run stopped at its time limit, each is refused in a box with
+// the command line's own message, the method in use stays (and the combo
+// shows it again), and the run goes on when the limit is raised.
+TEST_F(MainWindowTest, DiffusionMethodsThatCannotRunAreRefused) {
+    struct Case {
+        const char* item;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"SOR correct", "The BTCS diffusion method is not supported in 3D granuloma code."},
+        {"SOR wrong", "The BTCS Wrong diffusion method is not supported in 3D granuloma code."},
+    };
+    ui().comboBoxDiffusion->setCurrentText("Swap Recursive eq");
+    const auto refuse = [&](const Case& c) {
+        SCOPED_TRACE(c.item);
+        DialogScript script;
+        script.readMessage();
+        ui().comboBoxDiffusion->setCurrentText(c.item);
+        ASSERT_TRUE(waitFor([&] { return script.finished() && !script.messages().empty(); }));
+        EXPECT_TRUE(script.unexpected().empty());
+        EXPECT_EQ(script.messages()[0].title, "Vize ZIV");
+        EXPECT_EQ(script.messages()[0].text, c.message);
+        EXPECT_EQ(sim().getSimulation().getDiffusionMethod(), DIFF_FTCS_SWAP);
+        EXPECT_EQ(ui().comboBoxDiffusion->currentText(), "Swap Recursive eq");
+    };
+    // Before the first step.
+    for (const Case& c : cases) {
+        refuse(c);
+    }
+    limitRun(3);
+    runToEnd();
+    EXPECT_EQ(shownTime(), 3);
+    // In a run stopped at its time limit, which then goes on.
+    int limit = 3;
+    for (const Case& c : cases) {
+        refuse(c);
+        limit += 3;
+        ui().spinBoxStopTime->setValue(limit);
+        runToEnd();
+        EXPECT_EQ(shownTime(), limit);
+        EXPECT_EQ(sim().getFault(), "");
+    }
 }
 
 TEST_F(MainWindowTest, OutcomePage) {

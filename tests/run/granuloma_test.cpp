@@ -428,6 +428,12 @@ TEST(GranulomaTest, ScriptingModeWritesTheRunnersRows) {
         {"plain", "-s 3 -t 2300 --csv-interval 100", 0},
         {"interval not dividing", "-s 8 -t 2250 --csv-interval 100 --test1 m,1,144", 0},
         {"resumed", "-s 4 -t 2400 --csv-interval 100 --test2 a,2,100", 1200},
+        // Interventions take effect after the same steps in both programs.
+        {"interventions",
+         "-s 6 -t 2300 --csv-interval 100 --at 0:Tcell.probRec=0.05 --at 5:Mac.dTNF=0 "
+         "--at 10:GR.nrKillingsCaseation=4",
+         0},
+        {"past clearance", "-s 2 -t 2200 --csv-interval 100 --past-clearance", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/grstat.h"
+#include "model/statcolumns.h"
 #include "run/snapshot.h"
 
 namespace {
@@ -49,10 +50,8 @@ void expectTrueValues(const StatSeries& series) {
 // The series are statistics-file columns, so a plot can be checked against
 // the file of the same run.
 TEST(StatSeriesTest, SeriesAreNamedAfterStatisticsColumns) {
-    const char* const* begin = Snapshot::_CSV_COLUMNS;
-    const char* const* end = begin + Snapshot::_N_CSV_COLUMNS;
     for (const std::string& name : StatSeries::names()) {
-        EXPECT_NE(std::find(begin, end, name), end) << name;
+        EXPECT_NE(StatColumns::find(name), nullptr) << name;
     }
     StatSeries series;
     EXPECT_EQ(series.count(), StatSeries::names().size());

@@ -1,0 +1,30 @@
+#include "run/interventionschedule.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "run/commandline.h"
+#include "run/simulation.h"
+
+bool InterventionSchedule::applyDue(Simulation& simulation, int time, std::ostream& err) {
+    std::vector<std::string> due;
+    while (isDue(time)) {
+        due.push_back(_interventions[_next++]._assignment);
+    }
+    if (due.empty()) {
+        return true;
+    }
+    // The parameters change between two steps: the windows read them under
+    // the simulation's lock, the thread under its model lock.
+    simulation.lock();
+    simulation.lockModel();
+    std::stringstream state;
+    simulation.saveState(state);
+    const bool applied = CommandLine::applySets(due, err) && simulation.loadState(state);
+    simulation.unlockModel();
+    simulation.unlock();
+    if (!applied) {
+        err << "The intervention at step " << time << " could not be applied." << std::endl;
+    }
+    return applied;
+}
