@@ -31,6 +31,20 @@ struct Secretion {
     double ccl2;
 };
 
+// TNF after one sub-step's uptake in a compartment, written from the model's
+// equation rather than taken from the engine: a phagocyte binds
+// kInt1 T / (K + T) per receptor and second on its 1500 receptors for 6 s,
+// scaled by 0.4; then each of the `others` cells binds the same on 800
+// receptors from what is left. The operations stand in the order the model
+// computes them, so that the results can be compared bit for bit.
+double referenceUptake(double T, bool phagocyte, double others, double kInt1, double K) {
+    if (phagocyte) {
+        T = T - kInt1 * (T / (K + T)) * 1500.0 * 6.0 * 0.4;
+    }
+    const double perCell = -kInt1 * (T / (K + T)) * 800.0;
+    return others * perCell * 6.0 * 0.4 + T;
+}
+
 // The straightforward sub-steps: add the secretion where it is listed, one
 // diffusion sub-step of each field with the plain kernel (into a second
 // field, then exchanged), TNF uptake where cells stand.
@@ -58,7 +72,7 @@ void plainSubSteps(GrGrid& grid, const std::vector<Cell>& cells,
         for (int i = 0; i < GrGrid::FIELD_SIZE; i++) {
             if (occupied[i]) {
                 grid.tnfData()[i] =
-                    takeUpTnf(grid.tnfData()[i], phagocyte[i], others[i], k.kInt1, k.K);
+                    referenceUptake(grid.tnfData()[i], phagocyte[i], others[i], k.kInt1, k.K);
             }
         }
     }
