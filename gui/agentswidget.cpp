@@ -1,10 +1,10 @@
 #include "gui/agentswidget.h"
 
 #include <QIcon>
-#include <algorithm>
-#include <cmath>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "vis/agentsvisualization.h"

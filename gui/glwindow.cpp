@@ -60,8 +60,8 @@ GLWindow::GLWindow(MainInterface* pMainInterface, QWidget* pParent)
     // it was asked to be.
     _ui.glWidget->setMinimumSize(16, 16);
     _ui.colorMapWidget->setMinimumWidth(1);
-    for (QLabel* pLabel : {_ui.labelLegend1, _ui.labelLegend2, _ui.labelLegend3,
-                           _ui.labelLegend4, _ui.labelLegend5}) {
+    for (QLabel* pLabel : {_ui.labelLegend1, _ui.labelLegend2, _ui.labelLegend3, _ui.labelLegend4,
+                           _ui.labelLegend5}) {
         pLabel->setSizePolicy(QSizePolicy::Ignored, pLabel->sizePolicy().verticalPolicy());
     }
     resizeGLWidget(512, 512);

@@ -1,5 +1,6 @@
 #include "gui/mainwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -7,7 +8,6 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
-#include <QAction>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLayout>
@@ -166,16 +166,15 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
             &GLWindow::updateSelectedCellStats);
     connect(_pMainInterface->_pSimulation, &Simulation::stopConditionMet, this, &MainWindow::stop);
     // A copy held for its output is taken at once: the thread waits for it.
-    connect(_pMainInterface->_pSimulation, &Simulation::copyHeld, this,
-            [this] {
-                // Output steps come once a simulated day or more often; they
-                // draw a frame only when one is due anyway.
-                const bool frameDue = _status != SIM_RUNNING || !_frameClock.isValid() ||
-                                      _frameClock.elapsed() >= _tickInterval;
-                if (takeVisibleCopy(frameDue) && frameDue) {
-                    paceFrames();
-                }
-            });
+    connect(_pMainInterface->_pSimulation, &Simulation::copyHeld, this, [this] {
+        // Output steps come once a simulated day or more often; they
+        // draw a frame only when one is due anyway.
+        const bool frameDue = _status != SIM_RUNNING || !_frameClock.isValid() ||
+                              _frameClock.elapsed() >= _tickInterval;
+        if (takeVisibleCopy(frameDue) && frameDue) {
+            paceFrames();
+        }
+    });
     if (pAgents) {
         connect(pAgents, &AgentsWidget::updateGL, _pGLWindow, &GLWindow::updateWindow);
     }
@@ -639,8 +638,7 @@ void MainWindow::writeFinalOutput(bool picture, bool row, bool state) {
                    state && !_schedule.isWritten(OutputSchedule::STATE, time));
 }
 
-void MainWindow::writeDueOutput(int time, const GrStat& stats, bool picture, bool row,
-                                bool state) {
+void MainWindow::writeDueOutput(int time, const GrStat& stats, bool picture, bool row, bool state) {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     if (picture) {
         _pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString());
@@ -667,15 +665,13 @@ void MainWindow::showScalingRanges() {
         _ui.doubleSpinBoxMin->setValue(min);
         _ui.doubleSpinBoxMax->setValue(max);
     }
-    if (_pMainInterface->_drawHeightPlot &&
-        !_pMainInterface->_heightNormalizer._clamp) {
+    if (_pMainInterface->_drawHeightPlot && !_pMainInterface->_heightNormalizer._clamp) {
         const float min = _pMainInterface->_heightNormalizer._min;
         const float max = _pMainInterface->_heightNormalizer._max;
         _ui.doubleSpinBoxHeightMin->setValue(min);
         _ui.doubleSpinBoxHeightMax->setValue(max);
     }
-    if (_pMainInterface->_drawIsolines &&
-        !_pMainInterface->_isolinesNormalizer._clamp) {
+    if (_pMainInterface->_drawIsolines && !_pMainInterface->_isolinesNormalizer._clamp) {
         const ScalarNormalizer& normalizer = _pMainInterface->_isolinesNormalizer;
         _ui.labelIsolinesMin->setText(
             fourDigits(normalizer.denormalize(_ui.horizontalSliderIsolinesMin->value() / 20.0f)));
@@ -877,9 +873,8 @@ void MainWindow::initPlots() {
                                                 2 * pArea->frameWidth());
         }
     }
-    const QMargins margins = centralWidget()->layout()
-                                 ? centralWidget()->layout()->contentsMargins()
-                                 : QMargins();
+    const QMargins margins =
+        centralWidget()->layout() ? centralWidget()->layout()->contentsMargins() : QMargins();
     centralWidget()->setMinimumWidth(std::max(centralWidget()->sizeHint().width(),
                                               pageWidth + margins.left() + margins.right()));
 }

@@ -107,8 +107,8 @@ Snapshot* MainWindow::createSnapshot(const QString& outputDir, const QString& cs
     // The old snapshot goes after the new one is made: the arguments may be
     // its own.
     QString failure;
-    Snapshot* pSnapshot =
-        new Snapshot(outputDir, csvFileName, [&failure](const QString& message) { failure = message; });
+    Snapshot* pSnapshot = new Snapshot(outputDir, csvFileName,
+                                       [&failure](const QString& message) { failure = message; });
     delete _pSnapshot;
     _pSnapshot = pSnapshot;
     // Output that starts anew shows its first failure again; a statistics

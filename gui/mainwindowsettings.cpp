@@ -67,7 +67,8 @@ void MainWindow::initVisualizationPage() {
     _ui.checkBoxDrawTime->setChecked(_pGLWindow->_printTime);
 
     initComboAllScalars(_ui.comboBoxGranulomaDataset);
-    const int index = _ui.comboBoxGranulomaDataset->findText(ScalarDatasetCatalog::kDefaultBorder, Qt::MatchExactly);
+    const int index = _ui.comboBoxGranulomaDataset->findText(ScalarDatasetCatalog::kDefaultBorder,
+                                                             Qt::MatchExactly);
     if (index < 0) {
         std::cerr << "Invalid granuloma dataset combo box index encountered." << std::endl;
         std::exit(1);

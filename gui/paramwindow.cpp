@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "params/paramitfc.h"
-#include "params/params.h"
 #include "params/paramnodeitem.h"
+#include "params/params.h"
 #include "params/paramvalueitem.h"
 #include "run/simulation.h"
 

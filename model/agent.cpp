@@ -92,7 +92,9 @@ int Agent::moveAgent(const GrGrid& grid, bool useCCL2, bool useCCL5, bool useCXC
 
 double Agent::getTNFOccupancy(const GrGrid& grid) const {
     const double tnf = grid.getCell(_row, _col).getTNF(grid);
-    return tnf / (Params::getInstance()->getParam(PARAM_GR_KD1) * ModelConstants::kMolarToMolecules + tnf);
+    return tnf /
+           (Params::getInstance()->getParam(PARAM_GR_KD1) * ModelConstants::kMolarToMolecules +
+            tnf);
 }
 
 bool Agent::tnfEventFires(double f, double threshold, double rate) {

@@ -5,7 +5,7 @@
 // Watches the granuloma area: a significantly larger area than in the
 // previous window is dissemination.
 class AreaTest : public TTest {
-  public:
+public:
     AreaTest(double alpha, int testPeriod, int samplePeriod);
 
     void evaluate(int slot, GrStat& stats, double v) override;

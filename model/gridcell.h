@@ -32,9 +32,7 @@ public:
     bool isCaseated() const {
         return isCaseated(Params::getInstance()->getParam(PARAM_GR_NR_KILLINGS_CASEATION));
     }
-    bool isCaseated(int killingsForCaseation) const {
-        return _nrKillings >= killingsForCaseation;
-    }
+    bool isCaseated(int killingsForCaseation) const { return _nrKillings >= killingsForCaseation; }
 
     int getNrRecruitments() const { return _nrRecruitments; }
     void incNrRecruitments() { _nrRecruitments++; }

@@ -851,8 +851,8 @@ void GrSimulation::restart() {
     for (int slot = 0; slot < 2; slot++) {
         const std::unique_ptr<TTest> pOld = std::move(_pTTest[slot]);
         if (pOld) {
-            setOutcomeMethod(slot, static_cast<OutcomeMethod>(pOld->getMethod()),
-                             pOld->getAlpha(), pOld->getTestPeriod(), pOld->getSamplePeriod());
+            setOutcomeMethod(slot, static_cast<OutcomeMethod>(pOld->getMethod()), pOld->getAlpha(),
+                             pOld->getTestPeriod(), pOld->getSamplePeriod());
         }
     }
 }

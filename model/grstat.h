@@ -24,7 +24,7 @@ enum GrOutcome {
 // step just finished; the others accumulate over the whole run and are saved
 // with it. Chemical totals are molecules summed over all compartments.
 class GrStat : public StatItfc {
-  public:
+public:
     enum StatEnum {
         STAT_MAC = 0,
         STAT_MAC_MENINGEAL,
@@ -195,7 +195,7 @@ class GrStat : public StatItfc {
 
     static const std::string _ClassName;
 
-  private:
+private:
     // Calls visit on every saved member, in the order of the record.
     template <typename Self, typename Visitor>
     static void visitCounters(Self& self, Visitor& visit);

@@ -116,7 +116,8 @@ bool GrStateFormat::readState(GrSimulation& sim, std::istream& in, Rand* pRand) 
         }
     }
     // A run goes on from the saved time up to the last step a run can reach.
-    if (in && !Serialization::checkRange(GrSimulation::_ClassName, "_time", sim._time, 0, Params::_MAX_TIME)) {
+    if (in && !Serialization::checkRange(GrSimulation::_ClassName, "_time", sim._time, 0,
+                                         Params::_MAX_TIME)) {
         return false;
     }
     if (in && !(std::isfinite(sim._areaThreshold) && std::isfinite(sim._cellDensityThreshold))) {
@@ -131,9 +132,11 @@ bool GrStateFormat::readState(GrSimulation& sim, std::istream& in, Rand* pRand) 
     // reports it.
     GrGrid& grid = sim.getGrid();
     return grid.deserialize(in) && readAgents(in, sim._macList, grid, "macrophage") &&
-           readAgents(in, sim._mgList, grid, "microglial") && readAgents(in, sim._tgamList, grid, "Tgam") &&
-           readAgents(in, sim._tcytList, grid, "Tcyt") && readAgents(in, sim._tregList, grid, "Treg") &&
-           sim._stats.deserialize(in) && statisticsAgree(sim) && pRand->deserialize(in) &&
+           readAgents(in, sim._mgList, grid, "microglial") &&
+           readAgents(in, sim._tgamList, grid, "Tgam") &&
+           readAgents(in, sim._tcytList, grid, "Tcyt") &&
+           readAgents(in, sim._tregList, grid, "Treg") && sim._stats.deserialize(in) &&
+           statisticsAgree(sim) && pRand->deserialize(in) &&
            Serialization::readFooter(in, GrSimulation::_ClassName);
 }
 

@@ -110,30 +110,28 @@ struct Several {
     V v[N];
 };
 
-#define GR_SEVERAL_OPERATOR(op)                                                             \
-    template <typename V, int N>                                                            \
-    __attribute__((always_inline)) inline Several<V, N> operator op(Several<V, N> a,        \
-                                                                    Several<V, N> b) {      \
-        for (int i = 0; i < N; i++) {                                                       \
-            a.v[i] = a.v[i] op b.v[i];                                                      \
-        }                                                                                   \
-        return a;                                                                           \
-    }                                                                                       \
-    template <typename V, int N>                                                            \
-    __attribute__((always_inline)) inline Several<V, N> operator op(double a,               \
-                                                                    Several<V, N> b) {      \
-        for (int i = 0; i < N; i++) {                                                       \
-            b.v[i] = a op b.v[i];                                                           \
-        }                                                                                   \
-        return b;                                                                           \
-    }                                                                                       \
-    template <typename V, int N>                                                            \
-    __attribute__((always_inline)) inline Several<V, N> operator op(Several<V, N> a,        \
-                                                                    double b) {             \
-        for (int i = 0; i < N; i++) {                                                       \
-            a.v[i] = a.v[i] op b;                                                           \
-        }                                                                                   \
-        return a;                                                                           \
+#define GR_SEVERAL_OPERATOR(op)                                                                  \
+    template <typename V, int N>                                                                 \
+    __attribute__((always_inline)) inline Several<V, N> operator op(Several<V, N> a,             \
+                                                                    Several<V, N> b) {           \
+        for (int i = 0; i < N; i++) {                                                            \
+            a.v[i] = a.v[i] op b.v[i];                                                           \
+        }                                                                                        \
+        return a;                                                                                \
+    }                                                                                            \
+    template <typename V, int N>                                                                 \
+    __attribute__((always_inline)) inline Several<V, N> operator op(double a, Several<V, N> b) { \
+        for (int i = 0; i < N; i++) {                                                            \
+            b.v[i] = a op b.v[i];                                                                \
+        }                                                                                        \
+        return b;                                                                                \
+    }                                                                                            \
+    template <typename V, int N>                                                                 \
+    __attribute__((always_inline)) inline Several<V, N> operator op(Several<V, N> a, double b) { \
+        for (int i = 0; i < N; i++) {                                                            \
+            a.v[i] = a.v[i] op b;                                                                \
+        }                                                                                        \
+        return a;                                                                                \
     }
 GR_SEVERAL_OPERATOR(+)
 GR_SEVERAL_OPERATOR(-)
@@ -142,8 +140,7 @@ GR_SEVERAL_OPERATOR(/)
 #undef GR_SEVERAL_OPERATOR
 
 template <typename V, typename M, int N>
-__attribute__((always_inline)) inline Several<V, N> select(const Several<M, N>& p,
-                                                           Several<V, N> a,
+__attribute__((always_inline)) inline Several<V, N> select(const Several<M, N>& p, Several<V, N> a,
                                                            const Several<V, N>& b) {
     for (int i = 0; i < N; i++) {
         a.v[i] = p.v[i] ? a.v[i] : b.v[i];
@@ -217,8 +214,8 @@ __attribute__((always_inline)) inline void sweep(const double* __restrict srcT,
             const V nextC = load<V>(cC + o + W);
             store(oT + o, diffuse<W>(load<V>(nT + o), load<V>(sT + o), prevT, curT, nextT, k.cTnf,
                                      k.kTnf, k.threshold, o));
-            store(oC + o, diffuse<W>(load<V>(nC + o), load<V>(sC + o), prevC, curC, nextC,
-                                     k.cCcl2, k.kCcl2, k.threshold, o));
+            store(oC + o, diffuse<W>(load<V>(nC + o), load<V>(sC + o), prevC, curC, nextC, k.cCcl2,
+                                     k.kCcl2, k.threshold, o));
             prevT = curT;
             curT = nextT;
             prevC = curC;

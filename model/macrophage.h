@@ -12,7 +12,7 @@
 // NFkB and STAT1 it becomes active, kills bacteria around it and lives a
 // shorter life. Macrophages in the meninges never leave them.
 class Mac : public Phagocyte {
-  public:
+public:
     // Before reading a saved state: dead.
     Mac();
     // Born at time step birthTime, dying of age at birthTime + Mac.maxAge.
@@ -42,7 +42,7 @@ class Mac : public Phagocyte {
 
     static const std::string _ClassName;
 
-  private:
+private:
     void handleResting(int time, GrGrid& grid, GrStat& stats);
     void handleInfected(int time, GrGrid& grid, GrStat& stats);
     void handleChronicallyInfected(int time, GrGrid& grid, GrStat& stats);

@@ -14,7 +14,7 @@ class GridCell;
 // extracellular bacteria takes one up and is infected. The engine decides and
 // performs proliferation with the two proliferation members kept here.
 class Mg : public Phagocyte {
-  public:
+public:
     // Before reading a saved state: dead, proliferation members 0.
     Mg();
     // Born at time step birthTime, dying of age at birthTime + Mg.maxAge.
@@ -56,7 +56,7 @@ class Mg : public Phagocyte {
 
     static const std::string _ClassName;
 
-  private:
+private:
     void handleRamified(int time, GrGrid& grid, GrStat& stats);
     void handleResting(int time, GrGrid& grid, GrStat& stats);
     void handleInfected(int time, GrGrid& grid, GrStat& stats);

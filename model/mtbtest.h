@@ -6,7 +6,7 @@
 // with mostly intracellular bacteria, or no growth with mostly extracellular
 // ones, is reported as uncertain.
 class MtbTest : public TTest {
-  public:
+public:
     MtbTest(double alpha, int testPeriod, int samplePeriod);
 
     void evaluate(int slot, GrStat& stats, double v) override;

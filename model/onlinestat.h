@@ -3,7 +3,7 @@
 // Running mean and sum of squared deviations of a stream of samples
 // (Welford's method), so that a test window needs no stored samples.
 class OnlineStat {
-  public:
+public:
     OnlineStat() = default;
     OnlineStat(const OnlineStat&) = default;
     OnlineStat& operator=(const OnlineStat&) = default;
@@ -23,7 +23,7 @@ class OnlineStat {
     void setMean(double mean) { _mean = mean; }
     void setM2(double m2) { _m2 = m2; }
 
-  private:
+private:
     int _n = 0;
     double _mean = 0.0;
     double _m2 = 0.0;

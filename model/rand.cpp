@@ -22,7 +22,9 @@ constexpr double kModulus = 281474976710656.0;
 
 }  // namespace
 
-Rand::Rand(uint32_t seed) : _seed(0), _realDistribution(0.0, 1.0) { setSeed(seed); }
+Rand::Rand(uint32_t seed) : _seed(0), _realDistribution(0.0, 1.0) {
+    setSeed(seed);
+}
 
 void Rand::setSeed(uint32_t seed) {
     _seed = seed;

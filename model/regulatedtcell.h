@@ -17,7 +17,7 @@ template <typename Kind, typename State>
 class RegulatedTcell : public TcellKind<Kind, State> {
     using Base = TcellKind<Kind, State>;
 
-  public:
+public:
     int getDeactivationTime() const { return _deactivationTime; }
 
     // The time of the last down-regulation is never cleared, so a cell that
@@ -76,7 +76,7 @@ class RegulatedTcell : public TcellKind<Kind, State> {
         return true;
     }
 
-  protected:
+protected:
     RegulatedTcell() : _deactivationTime(-1) {}
     RegulatedTcell(int time, int row, int col, State state)
         : Base(time, row, col, state), _deactivationTime(-1) {}
@@ -110,7 +110,7 @@ class RegulatedTcell : public TcellKind<Kind, State> {
 
     int _deactivationTime;
 
-  private:
+private:
     static bool hasState(const Phagocyte& phagocyte, MacState macState, MgState mgState) {
         const int state = phagocyte.getAgentType() == MAC ? static_cast<int>(macState)
                                                           : static_cast<int>(mgState);

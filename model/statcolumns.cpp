@@ -40,8 +40,8 @@ Column outcome(const char* name) {
 }
 
 Column meningitis(const char* name) {
-    return {name, StatColumns::FLAG,
-            [](const GrStat& s) { return s.getMeningitis() ? 1.0 : 0.0; }, noText,
+    return {name, StatColumns::FLAG, [](const GrStat& s) { return s.getMeningitis() ? 1.0 : 0.0; },
+            noText,
             [](std::ostream& out, const GrStat& s) { out << (s.getMeningitis() ? "yes" : "no"); }};
 }
 

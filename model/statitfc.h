@@ -6,7 +6,7 @@
 // What the statistics panel shows: a fixed list of items, each a caption, a
 // description (the tooltip) and a value text built from the counters.
 class StatItfc {
-  public:
+public:
     struct StatItem {
         std::string _caption;
         std::string _description;

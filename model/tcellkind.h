@@ -22,7 +22,7 @@
 // own after the two states.
 template <typename Kind, typename State>
 class TcellKind : public Tcell {
-  public:
+public:
     State getState() const { return _state; }
     State getNextState() const { return _nextState; }
     int getTcellState() const override { return _state; }
@@ -83,7 +83,7 @@ class TcellKind : public Tcell {
         return true;
     }
 
-  protected:
+protected:
     TcellKind() : _state(Kind::DEAD), _nextState(Kind::DEAD) {}
     TcellKind(int time, int row, int col, State state)
         : Tcell(time, row, col), _state(state), _nextState(state) {}
@@ -94,7 +94,7 @@ class TcellKind : public Tcell {
     State _state;
     State _nextState;
 
-  private:
+private:
     Kind& self() { return static_cast<Kind&>(*this); }
     const Kind& self() const { return static_cast<const Kind&>(*this); }
 

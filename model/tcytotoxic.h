@@ -9,7 +9,7 @@
 // infected phagocytes of its own compartment, a chronically infected one
 // either cleanly or releasing half of its bacteria.
 class Tcyt : public RegulatedTcell<Tcyt, TcytState> {
-  public:
+public:
     static constexpr TcytState DEAD = TCYT_DEAD;
     static constexpr TcytState ACTIVE = TCYT_ACTIVE;
     static constexpr TcytState DOWN_REGULATED = TCYT_DOWN_REGULATED;

@@ -9,7 +9,7 @@
 // (the phagocytes count the active Tgam cells themselves) and drives infected
 // phagocytes of its own compartment into Fas/FasL apoptosis.
 class Tgam : public RegulatedTcell<Tgam, TgamState> {
-  public:
+public:
     static constexpr TgamState DEAD = TGAM_DEAD;
     static constexpr TgamState ACTIVE = TGAM_ACTIVE;
     static constexpr TgamState DOWN_REGULATED = TGAM_DOWN_REGULATED;

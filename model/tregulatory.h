@@ -8,7 +8,7 @@
 // The regulatory T cell: down-regulates one agent in each compartment of its
 // neighbourhood every step. It secretes nothing and ignores down-regulation.
 class Treg : public TcellKind<Treg, TregState> {
-  public:
+public:
     static constexpr TregState DEAD = TREG_DEAD;
     static constexpr int STATE_COUNT = 2;
 

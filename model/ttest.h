@@ -14,7 +14,7 @@ enum OutcomeMethod { OUTCOME_AREA = 0, OUTCOME_MTB = 1, OUTCOME_NONE = 2 };
 // window by a one-sided two-sample t-test with unequal variances (Welch). The
 // verdict goes into one outcome slot of the statistics.
 class TTest {
-  public:
+public:
     TTest(double alpha, int testPeriod, int samplePeriod, const std::string& name);
 
     // Decides the verdict of slot from the p-value with v degrees of freedom.
@@ -51,13 +51,13 @@ class TTest {
     void setStatPrevious(const OnlineStat& stat) { _statPrevious = stat; }
     void setStatCurrent(const OnlineStat& stat) { _statCurrent = stat; }
 
-  protected:
+protected:
     // Takes sample x when time is a multiple of the sample period and tests
     // when it is a multiple of the test period and the window holds at least
     // two samples. A period that is not positive never comes due.
     void update(int time, int slot, GrStat& stats, double x);
 
-  private:
+private:
     // Student's t distribution function; an undefined t (0 / 0: two windows
     // without variance and with equal means) is no evidence either way and
     // counts as t = 0, so F = 1/2.

@@ -6,7 +6,9 @@ ParamItfc::ParamItfc(int nrReals, int nrInts, int nrPosSequences)
       _intValues(nrInts, 0),
       _posValues(nrPosSequences) {}
 
-ParamItfc::~ParamItfc() { delete _pRoot; }
+ParamItfc::~ParamItfc() {
+    delete _pRoot;
+}
 
 void ParamItfc::assign(const ParamItfc& other) {
     _realValues = other._realValues;

@@ -31,9 +31,7 @@ public:
 
     double getParam(ParamDoubleType param) const { return _realValues[param]; }
     int getParam(ParamIntType param) const { return _intValues[param]; }
-    const ParamPosSequence& getParam(ParamPosSequenceType param) const {
-        return _posValues[param];
-    }
+    const ParamPosSequence& getParam(ParamPosSequenceType param) const { return _posValues[param]; }
 
 protected:
     ParamNodeItem* _pRoot;

@@ -1,7 +1,5 @@
 #include "params/params.h"
 
-#include "params/modelconstants.h"
-
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -12,9 +10,11 @@
 #include <iostream>
 #include <limits>
 #include <ostream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <type_traits>
+
+#include "params/modelconstants.h"
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -270,10 +270,10 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
 void warnUnknown(const char* what, const std::string& path, const std::string& name,
                  const std::vector<std::string>& known) {
     std::string message = std::string("Warning: unknown ") + what + " '" + path + "' is ignored";
-    const auto best = std::min_element(
-        known.begin(), known.end(), [&name](const std::string& x, const std::string& y) {
-            return editDistance(name, x) < editDistance(name, y);
-        });
+    const auto best = std::min_element(known.begin(), known.end(),
+                                       [&name](const std::string& x, const std::string& y) {
+                                           return editDistance(name, x) < editDistance(name, y);
+                                       });
     if (best != known.end()) {
         message += "; the closest known name is '" + *best + "'";
     }

@@ -9,9 +9,8 @@ class ParamValueItem : public ParamItem {
 public:
     enum ParamValueType { PARAM_INT = 0, PARAM_DOUBLE = 1, PARAM_POS_SEQUENCE = 2 };
 
-    ParamValueItem(ParamNodeItem* pParent, const std::string& name,
-                   const std::string& description, int index, const std::string& unit,
-                   ParamValueType type)
+    ParamValueItem(ParamNodeItem* pParent, const std::string& name, const std::string& description,
+                   int index, const std::string& unit, ParamValueType type)
         : ParamItem(pParent, name, description, index), _unit(unit), _type(type) {}
 
     bool isValueItem() const override { return true; }

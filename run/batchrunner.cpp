@@ -195,10 +195,9 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         if (line._csvInterval != 0) {
             files.csv = dir + "seed" + QString::number(g_Rand.getSeed()) + ".csv";
         }
-        pSnapshot = std::make_unique<Snapshot>(
-            dir, files.csv, [&err](const QString& message) {
-                err << QFile::encodeName(message).constData() << std::endl;
-            });
+        pSnapshot = std::make_unique<Snapshot>(dir, files.csv, [&err](const QString& message) {
+            err << QFile::encodeName(message).constData() << std::endl;
+        });
         // A run whose table cannot be written has no result: say so now, not
         // after its days.
         if (pSnapshot->csvFailed()) {

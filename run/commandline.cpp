@@ -251,7 +251,8 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         printUsage(out, programName, description);
         return 1;
     }
-    if (const char* refusal = GrDiffusion::unsupportedText(static_cast<DiffusionMethod>(_diffusion))) {
+    if (const char* refusal =
+            GrDiffusion::unsupportedText(static_cast<DiffusionMethod>(_diffusion))) {
         err << refusal << std::endl;
         return 1;
     }
@@ -390,8 +391,7 @@ bool CommandLine::parseInterventions(std::ostream& err) {
         const bool digits = !day.empty() && day.size() <= 9 &&
                             std::all_of(day.begin(), day.end(),
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
-        if (colon == std::string::npos || !digits ||
-            text.find('=', colon) == std::string::npos) {
+        if (colon == std::string::npos || !digits || text.find('=', colon) == std::string::npos) {
             err << "Expected DAY:GROUP.attribute=VALUE after --at, not '" << text << "'"
                 << std::endl;
             result = false;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "model/ttest.h"
-#include "run/interventionschedule.h"
 #include "params/modelconstants.h"
+#include "run/interventionschedule.h"
 
 // The command line of both programs: the desktop program, which may ask for
 // the parameter file in a dialog and has window options, and the headless

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         std::cerr << "The saved state '" << argv[2] << "' could not be loaded." << std::endl;
         return 1;
     }
-    std::cout << "Step " << sim.getTime() << " (day " << sim.getTime() / ModelConstants::kStepsPerDay << ")\n";
+    std::cout << "Step " << sim.getTime() << " (day "
+              << sim.getTime() / ModelConstants::kStepsPerDay << ")\n";
     GridMap::print(sim.getGrid(), std::cout);
     return 0;
 }

@@ -239,9 +239,20 @@ bool hasDisplay() {
 
 // Qt's own options, which QApplication takes out of the command line before
 // the program reads it: those with a value, then those without.
-const char* const kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "display", "geometry", "title", "name", "style", "stylesheet", "session"};
+const char* const kQtOptionsWithValue[] = {"platform",
+                                           "platformpluginpath",
+                                           "platformtheme",
+                                           "plugin",
+                                           "qwindowgeometry",
+                                           "qwindowicon",
+                                           "qwindowtitle",
+                                           "display",
+                                           "geometry",
+                                           "title",
+                                           "name",
+                                           "style",
+                                           "stylesheet",
+                                           "session"};
 const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "qmljsdebugger"};
 
 // The name of a Qt option in one argument ("-display", "--style=fusion"), or
@@ -344,9 +355,9 @@ int main(int argc, char** argv) {
         if (line._paramsRefused && !unattended && (fromDialog || !isatty(STDERR_FILENO))) {
             const QString name = QFile::decodeName(line._inputFile.c_str());
             const QString notFound = QFileInfo::exists(name) ? "" : " File not found.";
-            QMessageBox::critical(nullptr, "Vize ZIV",
-                                  "Failed to open file '" + name + "'." + notFound + "\n" +
-                                      paramLines.join("\n"));
+            QMessageBox::critical(
+                nullptr, "Vize ZIV",
+                "Failed to open file '" + name + "'." + notFound + "\n" + paramLines.join("\n"));
         }
         return status;
     }

@@ -1,7 +1,5 @@
 #include "run/moviewriter.h"
 
-#include "params/modelconstants.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "params/modelconstants.h"
 #include "run/writeall.h"
 
 extern char** environ;

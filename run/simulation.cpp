@@ -4,8 +4,8 @@
 #include <cmath>
 #include <ctime>
 #include <ostream>
-#include <unordered_map>
 #include <sstream>
+#include <unordered_map>
 
 #include "params/params.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <iosfwd>
 #include <list>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "model/grgrid.h"
 #include "model/grsimulation.h"
@@ -17,10 +17,9 @@
 // The simulation thread. It owns the working model and advances it step by
 // step; after a step it copies what the windows show into a visible copy
 // under _mutex and marks it modified: after every step, or, with
-// setCopyOnRequest, only after the steps that someone waits for (see there). The run ends by itself on the time
-// limit or on clearance, runs the final outcome test and emits
-// stopConditionMet(); a step that leaves a field or a bacterial total
-// non-finite ends it too (getFault() says why).
+// setCopyOnRequest, only after the steps that someone waits for (see there). The run ends by itself
+// on the time limit or on clearance, runs the final outcome test and emits stopConditionMet(); a
+// step that leaves a field or a bacterial total non-finite ends it too (getFault() says why).
 //
 // Locks: _mutex guards the visible copy, the run settings and the stop flag;
 // _modelMutex guards the working model during a step, a save, a load and a

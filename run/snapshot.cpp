@@ -14,9 +14,7 @@
 Snapshot::Snapshot(const QString& outputDir, const QString& csvFileName, Reporter reporter)
     : _csvFileName(csvFileName), _outputDir(outputDir), _reporter(std::move(reporter)) {
     if (!_reporter) {
-        _reporter = [](const QString& message) {
-            std::cerr << message.toStdString() << std::endl;
-        };
+        _reporter = [](const QString& message) { std::cerr << message.toStdString() << std::endl; };
     }
     if (csvFileName.isEmpty()) {
         _csvFile.setstate(std::ios::failbit);

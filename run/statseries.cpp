@@ -11,8 +11,23 @@ namespace {
 // cells by kind, the granuloma area, the caseated compartments and the
 // bacteria held in caseum (extracellular, not replicating).
 const char* const kNames[] = {
-    "Ext. Mtb.", "Int. Mtb.", "Mr",   "Mi",   "Mci",     "Ma",         "Mg,ram",           "Mg,r", "Mg,i",
-    "Mg,ci",     "Mg,a",      "Tgam", "Tcyt", "Treg",    "AreaTNF",    "NrCaseated", "NonRepl Ext. Mtb.",
+    "Ext. Mtb.",
+    "Int. Mtb.",
+    "Mr",
+    "Mi",
+    "Mci",
+    "Ma",
+    "Mg,ram",
+    "Mg,r",
+    "Mg,i",
+    "Mg,ci",
+    "Mg,a",
+    "Tgam",
+    "Tcyt",
+    "Treg",
+    "AreaTNF",
+    "NrCaseated",
+    "NonRepl Ext. Mtb.",
 };
 constexpr std::size_t kColumnCount = sizeof(kNames) / sizeof(kNames[0]);
 

@@ -27,9 +27,9 @@ std::string quoted(const std::string& text) {
 
 // The statistics of a run's last step that its summary row holds, by their
 // columns of the statistics file.
-const char* const kColumns[] = {"Ext. Mtb.", "Int. Mtb.", "Mac",        "Mg",          "Tgam",
-                                "Tcyt",      "Treg",      "AreaTNF",    "NrCaseated",  "Outcome (1)",
-                                "Outcome (2)"};
+const char* const kColumns[] = {"Ext. Mtb.",  "Int. Mtb.",   "Mac",        "Mg",
+                                "Tgam",       "Tcyt",        "Treg",       "AreaTNF",
+                                "NrCaseated", "Outcome (1)", "Outcome (2)"};
 
 }  // namespace
 
@@ -66,7 +66,8 @@ bool SummaryFile::append(const std::string& row) {
 std::string SummaryFile::header() {
     std::string text = "\"parameter file\",\"set\",\"seed\",\"stop reason\",\"final step\"";
     for (const char* name : kColumns) {
-        text += "," + quoted(name);
+        text += ",";
+        text += quoted(name);
     }
     return text + "\n";
 }

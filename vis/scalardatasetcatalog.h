@@ -20,7 +20,7 @@ public:
 
     static constexpr int kCount = 8;
     // In the order of the combo boxes.
-    static constexpr const char* kNames[kCount] = {kTnf,   kCcl2,   kCcl5,          kCxcl9,
+    static constexpr const char* kNames[kCount] = {kTnf,    kCcl2,   kCcl5,          kCxcl9,
                                                    kExtMtb, kIntMtb, kTnfAttrExtMtb, kCellDensity};
 
     // The data set whose border the windows open with.

@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QPushButton>
-#include <QScreen>
 #include <QKeySequence>
 #include <QLineSeries>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <algorithm>
@@ -52,8 +52,8 @@ TEST_F(MainWindowTest, WindowsFitTheScreenAndShowTheirEntries) {
     _pWindow->fitToScreen();
     QTest::qWait(100);
     const QRect available = _pWindow->screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(_pWindow->geometry())) << available.width() << "x"
-                                                          << available.height();
+    EXPECT_TRUE(available.contains(_pWindow->geometry()))
+        << available.width() << "x" << available.height();
     EXPECT_GE(_pWindow->height(), std::min(available.height() - 40, 700));
     if (available.width() >= _pWindow->width() + _pGLWindow->width()) {
         EXPECT_GE(_pGLWindow->x(), _pWindow->x() + _pWindow->width());
@@ -396,7 +396,8 @@ TEST_F(MainWindowTest, ShowingATestChangesNoTest) {
         int testPeriod;
         double alpha;
     };
-    const Setting settings[] = {{"Method 1", "Area", 2, 20, 0.05}, {"Method 2", "Mtb.", 3, 30, 0.1}};
+    const Setting settings[] = {{"Method 1", "Area", 2, 20, 0.05},
+                                {"Method 2", "Mtb.", 3, 30, 0.1}};
     for (const Setting& t : settings) {
         ui().comboBoxOutcomeNumber->setCurrentText(t.number);
         ui().comboBoxOutcomeMethod->setCurrentText(t.method);

@@ -318,12 +318,11 @@ TEST_F(MainWindowOutputTest, GridDump) {
         }
     }
     const MainInterface::GridNames names = _pWindow->gridNames();
-    EXPECT_EQ(titles, (std::vector<std::string>{
-                          "Scalar Smoke Grid: " + names.smoke,
-                          "Scalar Glyph Grid: " + names.glyphScalar,
-                          "Vector Glyph Grid: " + names.glyphVector,
-                          "Scalar Height Grid: " + names.height,
-                          "Scalar Height Color Grid: " + names.heightColor}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{
+                  "Scalar Smoke Grid: " + names.smoke, "Scalar Glyph Grid: " + names.glyphScalar,
+                  "Vector Glyph Grid: " + names.glyphVector, "Scalar Height Grid: " + names.height,
+                  "Scalar Height Color Grid: " + names.heightColor}));
     EXPECT_EQ(names.smoke, ui().comboBoxSmokeDataset->currentText().toStdString());
     EXPECT_FALSE(names.smoke.empty());
 
@@ -591,8 +590,8 @@ TEST_F(MainWindowOutputTest, NonFiniteRunStopsWithItsMessage) {
     ASSERT_TRUE(sim().wait(30000));
     ASSERT_TRUE(waitFor([&] { return !script.messages().empty(); }));
     EXPECT_EQ(script.messages()[0].title, "Vize ZIV");
-    EXPECT_TRUE(script.messages()[0].text.startsWith(
-        "Stopped at step 1: the total of the TNF field is "))
+    EXPECT_TRUE(
+        script.messages()[0].text.startsWith("Stopped at step 1: the total of the TNF field is "))
         << script.messages()[0].text.toStdString();
     EXPECT_EQ(shownTime(), 1);
     EXPECT_EQ(_pGLWindow->windowTitle(), "Visualization (stopped)");

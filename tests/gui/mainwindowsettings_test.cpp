@@ -366,6 +366,6 @@ TEST_F(MainWindowTest, GlyphsShowAtTheDefaultScaling) {
     const int atDefault = glyphPixels();
     ui().spinBoxGlyphScaling->setValue(1);
     const int atOne = glyphPixels();
-    EXPECT_GT(atDefault, 3 * atOne) << "glyph pixels at the default scaling: " << atDefault
-                                    << ", at 1: " << atOne;
+    EXPECT_GT(atDefault, 3 * atOne)
+        << "glyph pixels at the default scaling: " << atDefault << ", at 1: " << atOne;
 }

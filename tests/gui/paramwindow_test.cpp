@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QTreeWidgetItemIterator>
-#include <algorithm>
-
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,9 +183,9 @@ TEST_F(ParamWindowTest, RefusedFileLeavesTheRunningSetWhole) {
         ASSERT_EQ(dialogs.messages().size(), 1u);
         EXPECT_EQ(dialogs.messages()[0].title, "Vize ZIV");
         // The box says why, in the reader's lines that standard error shows.
-        EXPECT_EQ(dialogs.messages()[0].text,
-                  "Failed to open file '" + QString::fromStdString(path) + "'.\n" +
-                      QString::fromStdString(errors).trimmed());
+        EXPECT_EQ(dialogs.messages()[0].text, "Failed to open file '" +
+                                                  QString::fromStdString(path) + "'.\n" +
+                                                  QString::fromStdString(errors).trimmed());
         EXPECT_EQ(dialogs.messages()[0].icon, QMessageBox::Critical);
 
         EXPECT_TRUE(Values::of(*p) == before) << "a refused file changed values";
@@ -209,13 +208,15 @@ TEST_F(ParamWindowTest, MissingFileSaysSo) {
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].text.section('\n', 0, 0),
               "Failed to open file '" + path + "'. File not found.");
-    EXPECT_EQ(dialogs.messages()[0].text.section('\n', 1), QString::fromStdString(errors).trimmed());
+    EXPECT_EQ(dialogs.messages()[0].text.section('\n', 1),
+              QString::fromStdString(errors).trimmed());
 }
 
 // A name the parameter set does not know is read as nothing: the load goes
 // on, and a box shows the warning that standard error shows.
 TEST_F(ParamWindowTest, UnknownAttributeIsWarnedOf) {
-    TempFile file(completeWith({{R"(<Tcell probRec="0.1")", R"(<Tcell probrec="0.5" probRec="0.1")"}}));
+    TempFile file(
+        completeWith({{R"(<Tcell probRec="0.1")", R"(<Tcell probrec="0.5" probRec="0.1")"}}));
     DialogScript dialogs;
     dialogs.chooseFile(QString::fromStdString(file.path())).readMessage();
     ::testing::internal::CaptureStderr();

@@ -107,8 +107,8 @@ TEST(PlotWidgetTest, AxesKeepFewTicksWhileTheirRangeChanges) {
     for (QValueAxis* pAxis : axes) {
         const auto count = [pAxis, &mostTicks] {
             if (pAxis->tickType() == QValueAxis::TicksDynamic && pAxis->tickInterval() > 0.0) {
-                mostTicks = std::max(mostTicks,
-                                     (pAxis->max() - pAxis->min()) / pAxis->tickInterval());
+                mostTicks =
+                    std::max(mostTicks, (pAxis->max() - pAxis->min()) / pAxis->tickInterval());
             }
         };
         QObject::connect(pAxis, &QValueAxis::rangeChanged, count);

@@ -140,8 +140,8 @@ GrGrid spotFields() {
 // during the step (from a neighbour, from two compartments away) and cells it
 // never reaches.
 const std::vector<Cell> kSpotCells = {
-    {30, 30, MAC}, {30, 45, MG}, {30, 60, TGAM}, {60, 10, MAC}, {60, 10, TCYT}, {60, 70, TREG},
-    {30, 31, MG},  {32, 45, MAC}, {32, 45, TGAM}, {60, 73, TCYT}, {90, 90, MAC}, {5, 80, MG},
+    {30, 30, MAC}, {30, 45, MG},  {30, 60, TGAM}, {60, 10, MAC},  {60, 10, TCYT}, {60, 70, TREG},
+    {30, 31, MG},  {32, 45, MAC}, {32, 45, TGAM}, {60, 73, TCYT}, {90, 90, MAC},  {5, 80, MG},
 };
 const std::vector<Secretion> kSpotSecretions = {{30, 60, 1.0, 2.0}, {90, 90, 0.5, 0.0}};
 

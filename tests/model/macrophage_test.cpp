@@ -10,7 +10,7 @@
 namespace {
 
 class MacTest : public ::testing::Test, public modeltest::PhagocyteFixture {
-  protected:
+protected:
     void SetUp() override { ASSERT_EQ(modeltest::loadParams(), ""); }
 };
 

@@ -13,7 +13,7 @@ using modeltest::madeRealDraws;
 namespace {
 
 class MgTest : public ::testing::Test, public modeltest::PhagocyteFixture {
-  protected:
+protected:
     void load(std::vector<modeltest::ParamChange> changes = {}) {
         ASSERT_EQ(modeltest::loadParams(changes), "");
     }

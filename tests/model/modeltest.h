@@ -72,7 +72,6 @@ inline std::string loadParams(
     return ok ? std::string() : "load failed: " + errors;
 }
 
-
 // The three lines that report a frame that does not match: what is "header"
 // or "footer".
 inline std::vector<std::string> frameError(const std::string& className, const std::string& what,

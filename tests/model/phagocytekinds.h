@@ -85,7 +85,7 @@ struct MgKind {
 // A grid, statistics, and agents that stay where they were placed. Parameters
 // come from the complete fixture file with the given changes.
 class PhagocyteFixture {
-  public:
+public:
     PhagocyteFixture() : _pGrid(std::make_unique<GrGrid>()) {}
 
     GrGrid& grid() { return *_pGrid; }
@@ -109,7 +109,7 @@ class PhagocyteFixture {
         return result;
     }
 
-  protected:
+protected:
     std::unique_ptr<GrGrid> _pGrid;
     std::vector<std::unique_ptr<Agent>> _agents;
     GrStat _stats;

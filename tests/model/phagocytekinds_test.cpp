@@ -21,7 +21,7 @@ constexpr int COL = 50;
 
 template <typename Kind>
 class PhagocyteKindTest : public ::testing::Test, public modeltest::PhagocyteFixture {
-  protected:
+protected:
     using Cell = typename Kind::Cell;
     using State = typename Kind::State;
 

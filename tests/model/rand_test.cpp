@@ -32,7 +32,6 @@ std::vector<double> reals(Rand& rand, int n) {
     return result;
 }
 
-
 }  // namespace
 
 TEST(RandTest, SeedZeroUsesTheEnginesDefaultSeeds) {
@@ -71,7 +70,10 @@ TEST(RandTest, StreamsAreIndependent) {
     reals(a, 50);  // reals drawn from a only
     EXPECT_EQ(ints(a, 20), ints(b, 20));
     ints(b, 50);
-    EXPECT_EQ(reals(a, 20), [&] { reals(b, 50); return reals(b, 20); }());
+    EXPECT_EQ(reals(a, 20), [&] {
+        reals(b, 50);
+        return reals(b, 20);
+    }());
 }
 
 TEST(RandTest, EqualBoundsDrawNothing) {

@@ -16,7 +16,7 @@ using tcelltest::PhagocyteStub;
 
 template <typename Kind>
 class RegulatedTcellTest : public tcelltest::TcellTest {
-  protected:
+protected:
     // maxTimeReg 10; each kind certain to kill an infected macrophage.
     void SetUp() override {
         setUpWith({{"Tgam", "maxTimeReg", "10"},

@@ -21,7 +21,7 @@ namespace tcelltest {
 inline constexpr uint32_t SEED = 20260214;
 
 class TcellTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { setUpWith({}); }
 
     // Parameters with the given changes and a freshly seeded g_Rand.
@@ -71,7 +71,7 @@ class TcellTest : public ::testing::Test {
 // An agent of a chosen kind that writes its name into a shared log when a
 // Treg reaches it.
 class LoggingAgent : public Agent {
-  public:
+public:
     LoggingAgent(AgentType type, int row, int col, std::string name, std::vector<std::string>* pLog)
         : Agent(0, 1000, row, col), _type(type), _name(std::move(name)), _pLog(pLog) {}
 
@@ -85,7 +85,7 @@ class LoggingAgent : public Agent {
     void print() const override {}
     AgentType getAgentType() const override { return _type; }
 
-  private:
+private:
     AgentType _type;
     std::string _name;
     std::vector<std::string>* _pLog;
@@ -94,7 +94,7 @@ class LoggingAgent : public Agent {
 // A macrophage or microglial cell in a chosen state, as the T cells see it.
 // Its apoptosis does what Mac::apoptosis and Mg::apoptosis do and is counted.
 class PhagocyteStub : public Phagocyte {
-  public:
+public:
     PhagocyteStub(AgentType type, int state, int row, int col, double intMtb = 0.0)
         : Phagocyte(0, 1000, row, col, intMtb, false, false),
           _type(type),
@@ -127,7 +127,7 @@ class PhagocyteStub : public Phagocyte {
     void print() const override {}
     AgentType getAgentType() const override { return _type; }
 
-  private:
+private:
     AgentType _type;
     int _state;
     int _nextState;

@@ -45,7 +45,7 @@ struct KindInfo<Treg> {
 
 template <typename Kind>
 class TcellKindTest : public tcelltest::TcellTest {
-  protected:
+protected:
     using Info = KindInfo<Kind>;
 };
 

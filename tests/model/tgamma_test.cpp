@@ -9,7 +9,7 @@
 using tcelltest::PhagocyteStub;
 
 class TgamTest : public tcelltest::TcellTest {
-  protected:
+protected:
     void SetUp() override { setUpWith({{"Tgam", "probApoptosisFasFasL", "1"}}); }
 };
 

@@ -9,7 +9,9 @@
 
 using namespace paramtest;
 
-TEST(ParamsTest, OneInstance) { EXPECT_EQ(Params::getInstance(), Params::getInstance()); }
+TEST(ParamsTest, OneInstance) {
+    EXPECT_EQ(Params::getInstance(), Params::getInstance());
+}
 
 TEST(ParamsTest, DefaultsBeforeAnyFile) {
     Params* p = Params::getInstance();
@@ -66,7 +68,8 @@ TEST(ParamsTest, TablesFollowTheEnumerations) {
     std::set<std::string> unchecked;
     int defaults = 0;
     for (const ParamRealInfo& info : Params::_nodeRealInfo) {
-        const std::string name = std::string(Params::_nodeInfo[info._node]._name) + "." + info._name;
+        const std::string name =
+            std::string(Params::_nodeInfo[info._node]._name) + "." + info._name;
         if (name.find(".prob") != std::string::npos && !info._checkUnitRange) {
             unchecked.insert(name);
         }
@@ -75,7 +78,8 @@ TEST(ParamsTest, TablesFollowTheEnumerations) {
         }
         defaults += info._hasDefault;
     }
-    EXPECT_EQ(unchecked, (std::set<std::string>{"Mac.probKillExtMtbRest", "Mg.probKillExtMtbRest"}));
+    EXPECT_EQ(unchecked,
+              (std::set<std::string>{"Mac.probKillExtMtbRest", "Mg.probKillExtMtbRest"}));
     EXPECT_EQ(defaults, 7);
     for (const ParamIntInfo& info : Params::_nodeIntInfo) {
         EXPECT_FALSE(info._hasDefault);

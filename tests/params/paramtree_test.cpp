@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "paramfixture.h"
 #include "params/paramnodeitem.h"
 #include "params/params.h"
 #include "params/paramvalueitem.h"
-#include "paramfixture.h"
 
 using namespace paramtest;
 
@@ -28,8 +28,8 @@ std::vector<std::string> childNames(const ParamNodeItem* pNode, bool nodes) {
 void walk(const ParamNodeItem* pNode, std::vector<std::string>* pNames) {
     pNames->push_back("<" + pNode->getName());
     for (const ParamItem* pItem : pNode->getChildren()) {
-        if (pItem->isValueItem() &&
-            static_cast<const ParamValueItem*>(pItem)->getType() != ParamValueItem::PARAM_POS_SEQUENCE) {
+        if (pItem->isValueItem() && static_cast<const ParamValueItem*>(pItem)->getType() !=
+                                        ParamValueItem::PARAM_POS_SEQUENCE) {
             pNames->push_back(pItem->getName());
         }
     }
@@ -58,10 +58,10 @@ TEST(ParamTreeTest, ShapeOfTheTree) {
 
     const ParamNodeItem* pTcell = p->getNodeItem(PARAM_TCELL);
     EXPECT_EQ(childNames(pTcell, true), (std::vector<std::string>{"Tgam", "Tcyt", "Treg"}));
-    EXPECT_EQ(childNames(pTcell, false),
-              (std::vector<std::string>{"probRec", "probMoveToMac", "probMoveToMg",
-                                        "probMoveToTcell", "movementBonusFactor", "maxAge",
-                                        "timeRecEnabled"}));
+    EXPECT_EQ(
+        childNames(pTcell, false),
+        (std::vector<std::string>{"probRec", "probMoveToMac", "probMoveToMg", "probMoveToTcell",
+                                  "movementBonusFactor", "maxAge", "timeRecEnabled"}));
 
     const ParamNodeItem* pMtb = p->getNodeItem(PARAM_MTB);
     EXPECT_TRUE(childNames(pMtb, true).empty());

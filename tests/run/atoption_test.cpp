@@ -70,9 +70,9 @@ TEST(AtOptionTest, EqualsTheRunSavedAndResumedWithSet) {
     }
     const std::string common = kParams + " --csv-interval 1 --test1 m,1,20 -t 288 ";
     const fs::path summary = dir / "summary.csv";
-    const Result at = runRunner(common + "-s 5 --state-interval 288 -o " + (dir / "at").string() +
-                                " --at 1:Mac.dCCL2=8 --at 1:Mac.dTNF=0 --summary " +
-                                summary.string());
+    const Result at =
+        runRunner(common + "-s 5 --state-interval 288 -o " + (dir / "at").string() +
+                  " --at 1:Mac.dCCL2=8 --at 1:Mac.dTNF=0 --summary " + summary.string());
     ASSERT_EQ(at.status, 0) << at.err;
     EXPECT_NE(at.out.find("Intervention from day 1 (after step 144): Mac.dCCL2=8\n"
                           "Intervention from day 1 (after step 144): Mac.dTNF=0\n"),

@@ -82,8 +82,8 @@ TEST(BatchRunnerTest, FusedAndPlainSubStepsGiveTheSameRun) {
 // cells go on living to the time limit, a row every day, and the summary says
 // when the bacteria were cleared. clearance.xml with seed 2 clears on day 28.
 TEST(BatchRunnerTest, PastClearanceRunsToTheTimeLimit) {
-    const std::string options = std::string(GR_BUNDLED_DATA_DIR) +
-                                "/clearance.xml -s 2 --days 35 --csv-interval 144 -o ";
+    const std::string options =
+        std::string(GR_BUNDLED_DATA_DIR) + "/clearance.xml -s 2 --days 35 --csv-interval 144 -o ";
     const fs::path stops = freshDir("clearance_stops");
     const fs::path goesOn = freshDir("clearance_goes_on");
 

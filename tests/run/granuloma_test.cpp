@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -248,13 +248,13 @@ TEST(GranulomaTest, RefusedParameterFileShowsABox) {
     std::string boxes;
     std::thread answer([&boxes] {
         const std::string ids = (freshDir("refused-box") / "ids").string();
-        EXPECT_EQ(std::system(("timeout 60 xdotool search --sync --name '^Vize ZIV$' > " + ids)
-                                  .c_str()),
-                  0);
+        EXPECT_EQ(
+            std::system(("timeout 60 xdotool search --sync --name '^Vize ZIV$' > " + ids).c_str()),
+            0);
         boxes = readFile(ids);
         const std::string id = lines(boxes).at(0);
-        EXPECT_EQ(std::system(("xdotool windowfocus --sync " + id + "; xdotool key Return").c_str()),
-                  0);
+        EXPECT_EQ(
+            std::system(("xdotool windowfocus --sync " + id + "; xdotool key Return").c_str()), 0);
     });
     const Result r = run("timeout 90 " + std::string(GR_DESKTOP), missing.string());
     answer.join();
@@ -306,7 +306,8 @@ TEST(GranulomaTest, BorderDataSetFromTheCommandLine) {
         ASSERT_FALSE(picture.isNull());
         // The top band holds the running time, which differs from run to
         // run; the tissue lies below it.
-        pictures.push_back(picture.copy(0, kTextBand, picture.width(), picture.height() - kTextBand));
+        pictures.push_back(
+            picture.copy(0, kTextBand, picture.width(), picture.height() - kTextBand));
     }
     EXPECT_EQ(pictures[1], pictures[0]);
     EXPECT_NE(pictures[2], pictures[0]);
@@ -342,8 +343,8 @@ TEST(GranulomaTest, RunnerDrawsTheBorderOfTheWindows) {
     std::vector<std::vector<QPoint>> borders;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string args = kParams + " -l " + state.string() +
-                                 " -t 2881 --png-interval 1 " + c.option + " -o ";
+        const std::string args =
+            kParams + " -l " + state.string() + " -t 2881 --png-interval 1 " + c.option + " -o ";
         const fs::path runnerDir = freshDir(std::string("border_runner_") + c.name);
         const fs::path desktopDir = freshDir(std::string("border_desktop_") + c.name);
         const Result runner = run(GR_RUNNER, args + runnerDir.string());
@@ -367,8 +368,8 @@ TEST(GranulomaTest, RunnerDrawsTheBorderOfTheWindows) {
     for (const std::string option : {"", "-g CCL2"}) {
         SCOPED_TRACE(option);
         const fs::path dir = freshDir("border_snapshot");
-        const Result r =
-            runDesktop(kParams + " --snapshot " + state.string() + " " + option + " -o " + dir.string());
+        const Result r = runDesktop(kParams + " --snapshot " + state.string() + " " + option +
+                                    " -o " + dir.string());
         ASSERT_EQ(r.status, 0) << r.err;
         const QImage picture(QString::fromStdString((dir / "020d00h00m.png").string()));
         ASSERT_FALSE(picture.isNull());
@@ -392,7 +393,8 @@ TEST(GranulomaTest, ScriptingModeFailsOnAStateItCannotLoad) {
         std::string lastLine;
     };
     const std::vector<Case> cases = {
-        {"missing", dir / "missing.state", "Failed to open file '" + (dir / "missing.state").string() + "'.",
+        {"missing", dir / "missing.state",
+         "Failed to open file '" + (dir / "missing.state").string() + "'.",
          "Failed to open file '" + (dir / "missing.state").string() + "'."},
         {"refused", dir / "refused.state", "",
          "Failed to load state file '" + (dir / "refused.state").string() + "'."},
@@ -441,18 +443,18 @@ TEST(GranulomaTest, ScriptingModeWritesTheRunnersRows) {
         const fs::path desktop = freshDir("rows_desktop");
         std::string stateOption;
         if (c.resumeAt > 0) {
-            const Result h = run(GR_RUNNER, kParams + " " + c.options + " --state-interval " +
-                                                std::to_string(c.resumeAt) + " -o " +
-                                                headless.string());
+            const Result h =
+                run(GR_RUNNER, kParams + " " + c.options + " --state-interval " +
+                                   std::to_string(c.resumeAt) + " -o " + headless.string());
             ASSERT_EQ(h.status, 0) << h.err;
             stateOption = " -l " + (headless / "008d08h00m.state").string();
         } else {
             const Result h = run(GR_RUNNER, kParams + " " + c.options + " -o " + headless.string());
             ASSERT_EQ(h.status, 0) << h.err;
         }
-        const Result d = run("timeout 300 " + std::string(GR_DESKTOP),
-                             kParams + " --script " + c.options + stateOption + " -o " +
-                                 desktop.string());
+        const Result d =
+            run("timeout 300 " + std::string(GR_DESKTOP),
+                kParams + " --script " + c.options + stateOption + " -o " + desktop.string());
         ASSERT_EQ(d.status, 0) << d.err;
         const std::vector<std::string> csv = fileNames(desktop);
         ASSERT_EQ(csv.size(), 1u);
@@ -486,15 +488,14 @@ TEST(GranulomaTest, PicturesHaveTheAskedSize) {
                                            {"-r 16x16", QSize(16, 16)}}) {
         SCOPED_TRACE(c.option);
         const fs::path dir = freshDir("res");
-        const Result r = run("timeout 60 " + std::string(GR_DESKTOP),
-                             kParams + " --script -s 2 -t 6 --png-interval 3 " + c.option +
-                                 " -o " + dir.string());
+        const Result r = run(
+            "timeout 60 " + std::string(GR_DESKTOP),
+            kParams + " --script -s 2 -t 6 --png-interval 3 " + c.option + " -o " + dir.string());
         ASSERT_EQ(r.status, 0) << r.err;
         // The periodic pictures and the final one.
         EXPECT_EQ(fileNames(dir), (std::vector<std::string>{"000d00h30m.png", "000d01h00m.png"}));
         for (const std::string& name : fileNames(dir)) {
-            EXPECT_EQ(QImage(QString::fromStdString((dir / name).string())).size(), c.size)
-                << name;
+            EXPECT_EQ(QImage(QString::fromStdString((dir / name).string())).size(), c.size) << name;
         }
     }
 }
@@ -506,9 +507,9 @@ TEST(GranulomaTest, NonFiniteRunEndsTheScriptingMode) {
     const fs::path dir = freshDir("non_finite");
     const std::string unstable =
         " --set GR.diffusivityTNF=1e-3 --set GR.diffusivityChemokines=1e-3";
-    const Result r = run("timeout 60 " + std::string(GR_DESKTOP),
-                         kParams + " --script -s 1 -t 300 --csv-interval 10" + unstable + " -o " +
-                             dir.string());
+    const Result r =
+        run("timeout 60 " + std::string(GR_DESKTOP),
+            kParams + " --script -s 1 -t 300 --csv-interval 10" + unstable + " -o " + dir.string());
     EXPECT_EQ(r.status, 1) << r.err;
     const Result h = run(GR_RUNNER, kParams + " -s 1 -t 300" + unstable);
     EXPECT_EQ(h.status, 1);
@@ -533,8 +534,9 @@ TEST(GranulomaTest, PathsReachTheFileSystemUnchanged) {
     fs::create_directories(accented);
     fs::create_directories(percent);
 
-    const Result h = run(GR_RUNNER, kParams + " -s 2 -t 20 --csv-interval 10 --state-interval 10 -o '" +
-                                        accented.string() + "'");
+    const Result h =
+        run(GR_RUNNER, kParams + " -s 2 -t 20 --csv-interval 10 --state-interval 10 -o '" +
+                           accented.string() + "'");
     ASSERT_EQ(h.status, 0) << h.err;
     EXPECT_EQ(fileNames(accented),
               (std::vector<std::string>{"000d01h40m.state", "000d03h20m.state", "seed2.csv"}));
@@ -542,17 +544,18 @@ TEST(GranulomaTest, PathsReachTheFileSystemUnchanged) {
               std::string::npos)
         << h.out;
 
-    const Result d = run("timeout 60 " + std::string(GR_DESKTOP),
-                         kParams + " --script -t 30 --csv-interval 10 --png-interval 30 -l '" +
-                             (accented / "000d03h20m.state").string() + "' -o '" +
-                             percent.string() + "'");
+    const Result d =
+        run("timeout 60 " + std::string(GR_DESKTOP),
+            kParams + " --script -t 30 --csv-interval 10 --png-interval 30 -l '" +
+                (accented / "000d03h20m.state").string() + "' -o '" + percent.string() + "'");
     ASSERT_EQ(d.status, 0) << d.err;
     EXPECT_EQ(fileNames(percent), (std::vector<std::string>{"000d05h00m.png", "seed2.csv"}));
     EXPECT_EQ(lines(readFile(percent / "seed2.csv")).size(), 2u);
 
-    const Result snapshot = run("timeout 60 " + std::string(GR_DESKTOP),
-                                kParams + " --snapshot '" + (accented / "000d01h40m.state").string() +
-                                    "' -o '" + accented.string() + "'");
+    const Result snapshot =
+        run("timeout 60 " + std::string(GR_DESKTOP), kParams + " --snapshot '" +
+                                                         (accented / "000d01h40m.state").string() +
+                                                         "' -o '" + accented.string() + "'");
     ASSERT_EQ(snapshot.status, 0) << snapshot.err;
     EXPECT_TRUE(fs::exists(accented / "000d01h40m.png"));
 }
@@ -575,7 +578,8 @@ TEST(GranulomaTest, UnwritableOutputIsReported) {
                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
     // The superuser writes anywhere: the programs then run as nobody.
-    const std::string asUser = ::getuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    const std::string asUser =
+        ::getuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
     const std::string params = (base / "params.xml").string();
     const std::string dir = readOnly.string() + "/";
     struct Case {
@@ -585,24 +589,30 @@ TEST(GranulomaTest, UnwritableOutputIsReported) {
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {"runner with statistics", (base / "granuloma-run").string() + " " + params +
-                                       " -s 1 -t 20 --csv-interval 10 -o " + readOnly.string(),
-         1, {"Failed to open/create file '" + dir + "seed1.csv' for writing."}},
-        {"runner with states", (base / "granuloma-run").string() + " " + params +
-                                   " -s 1 -t 20 --state-interval 10 -o " + readOnly.string(),
-         0, {"Failed to open/create file '" + dir + "000d01h40m.state' for writing.",
-             "Failed to open/create file '" + dir + "000d03h20m.state' for writing."}},
-        {"scripting with statistics", "timeout 60 " + (base / "granuloma").string() + " " + params +
-                                          " --script -s 1 -t 20 --csv-interval 10 -o " +
-                                          readOnly.string(),
-         1, {"Failed to open/create file '" + dir + "seed1.csv' for writing."}},
+        {"runner with statistics",
+         (base / "granuloma-run").string() + " " + params + " -s 1 -t 20 --csv-interval 10 -o " +
+             readOnly.string(),
+         1,
+         {"Failed to open/create file '" + dir + "seed1.csv' for writing."}},
+        {"runner with states",
+         (base / "granuloma-run").string() + " " + params + " -s 1 -t 20 --state-interval 10 -o " +
+             readOnly.string(),
+         0,
+         {"Failed to open/create file '" + dir + "000d01h40m.state' for writing.",
+          "Failed to open/create file '" + dir + "000d03h20m.state' for writing."}},
+        {"scripting with statistics",
+         "timeout 60 " + (base / "granuloma").string() + " " + params +
+             " --script -s 1 -t 20 --csv-interval 10 -o " + readOnly.string(),
+         1,
+         {"Failed to open/create file '" + dir + "seed1.csv' for writing."}},
         {"scripting with pictures and states",
          "timeout 60 " + (base / "granuloma").string() + " " + params +
              " --script -s 1 -t 20 --png-interval 10 --state-interval 10 -o " + readOnly.string(),
-         0, {"Failed to save picture '" + dir + "000d01h40m.png'.",
-             "Failed to open/create file '" + dir + "000d01h40m.state' for writing.",
-             "Failed to save picture '" + dir + "000d03h20m.png'.",
-             "Failed to open/create file '" + dir + "000d03h20m.state' for writing."}},
+         0,
+         {"Failed to save picture '" + dir + "000d01h40m.png'.",
+          "Failed to open/create file '" + dir + "000d01h40m.state' for writing.",
+          "Failed to save picture '" + dir + "000d03h20m.png'.",
+          "Failed to open/create file '" + dir + "000d03h20m.state' for writing."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,9 +638,9 @@ TEST(GranulomaTest, ScriptingModeWithPicturesAlwaysEnds) {
     for (int i = 0; i < 10; i++) {
         SCOPED_TRACE(i);
         const fs::path dir = freshDir("pictures_end");
-        const Result r = run("timeout 60 " + std::string(GR_DESKTOP),
-                             kParams + " --script -s 3 -t 100 --png-interval 100 -o " +
-                                 dir.string());
+        const Result r =
+            run("timeout 60 " + std::string(GR_DESKTOP),
+                kParams + " --script -s 3 -t 100 --png-interval 100 -o " + dir.string());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(fileNames(dir), (std::vector<std::string>{"000d16h40m.png"}));
     }
@@ -643,9 +653,10 @@ TEST(GranulomaTest, InteractiveModeShowsTheInitialState) {
     std::thread program(
         [&r] { r = run("timeout 120 " + std::string(GR_DESKTOP), kParams + " -s 3"); });
     const std::string idFile = freshDir("interactive") / "window";
-    EXPECT_EQ(std::system(("timeout 60 xdotool search --sync --name '^Visualization$' > " + idFile)
-                              .c_str()),
-              0);
+    EXPECT_EQ(
+        std::system(
+            ("timeout 60 xdotool search --sync --name '^Visualization$' > " + idFile).c_str()),
+        0);
     const WId id = std::stoul("0" + lines(readFile(idFile)).at(0));
     // The agents of the initial state light the tissue; an empty tissue
     // shows only its faint grid lines.
@@ -664,8 +675,8 @@ TEST(GranulomaTest, InteractiveModeShowsTheInitialState) {
         }
     }
     EXPECT_GE(lit, 100);
-    EXPECT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(id) + "; xdotool key q")
-                              .c_str()),
+    EXPECT_EQ(std::system(
+                  ("xdotool windowfocus --sync " + std::to_string(id) + "; xdotool key q").c_str()),
               0);
     program.join();
     EXPECT_EQ(r.status, 0) << r.err;
@@ -706,7 +717,8 @@ TEST(GranulomaTest, WithoutADisplay) {
         SCOPED_TRACE(c.name);
         const Result r = runProgram(GR_DESKTOP, c.args,
                                     "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                                    "XDG_RUNTIME_DIR=" + runtimeDir());
+                                    "XDG_RUNTIME_DIR=" +
+                                        runtimeDir());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err, c.err);
         ASSERT_GE(r.out.size(), c.outEnd.size());

@@ -347,13 +347,13 @@ TEST_F(SnapshotTest, UnwritableFilesAreReportedOnceEach) {
         EXPECT_TRUE(snapshot.takeSnapshot(1, sim.getStats()));
         EXPECT_FALSE(snapshot.csvFailed());
     }
-    EXPECT_EQ(reported, QStringList({
-                            "Failed to save picture '" + missing + "/000d00h10m.png'.",
-                            "Failed to save picture '" + missing + "/000d00h10m-slice002.png'.",
-                            "Failed to open/create file '" + missing +
-                                "/000d00h10m.state' for writing.",
-                            "Failed to save picture '" + missing + "/000d00h20m.png'.",
-                        }));
+    EXPECT_EQ(reported,
+              QStringList({
+                  "Failed to save picture '" + missing + "/000d00h10m.png'.",
+                  "Failed to save picture '" + missing + "/000d00h10m-slice002.png'.",
+                  "Failed to open/create file '" + missing + "/000d00h10m.state' for writing.",
+                  "Failed to save picture '" + missing + "/000d00h20m.png'.",
+              }));
     EXPECT_EQ(entries(_dir.path()), QStringList({"seed3.csv"}));
     EXPECT_EQ(lines(readFile(csv)).size(), 2u);
 
@@ -362,9 +362,9 @@ TEST_F(SnapshotTest, UnwritableFilesAreReportedOnceEach) {
     // message goes to standard error.
     testing::internal::CaptureStderr();
     Snapshot failed(_dir.path(), path("missing/seed3.csv"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Failed to open/create file '" + path("missing/seed3.csv").toStdString() +
-                  "' for writing.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open/create file '" +
+                                                          path("missing/seed3.csv").toStdString() +
+                                                          "' for writing.\n");
     EXPECT_FALSE(failed.isCsvGood());
     EXPECT_TRUE(failed.csvFailed());
     EXPECT_FALSE(failed.takeSnapshot(1, sim.getStats()));
