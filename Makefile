@@ -67,7 +67,9 @@ plot: deps
 	@echo "Picture: $(PNG)"
 
 # The scenario check: each file of data/ with seeds 1 to 20 for 200 days, two
-# runs at a time; takes about 20 minutes, so it is not part of make test.
+# runs at a time, as granuloma-sweep replicates sweeps judged by its package;
+# takes about 20 minutes, so it is not part of make test. KEEP=DIR keeps the
+# runs (and runs only what is missing there).
 scenarios: build
 	@./scripts/scenarios.sh $(BUILD_DIR)/run/granuloma-run data
 
