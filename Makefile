@@ -59,15 +59,18 @@ movie: build
 		--movie $(MOVIE)
 
 # A picture of the main time series of a run's statistics file; PARAMS names
-# the parameter file of the run in the title.
+# the parameter file of the run in the title. The runner tells the steps of
+# a day.
 CSV ?= output/seed1.csv
 PNG ?= $(CSV:.csv=.png)
-plot: deps
-	@./scripts/plot-run.sh $(CSV) $(PNG) $(PARAMS)
+plot: build
+	@GRANULOMA_RUN=$(BUILD_DIR)/run/granuloma-run ./scripts/plot-run.sh $(CSV) $(PNG) $(PARAMS)
 	@echo "Picture: $(PNG)"
 
 # The scenario check: each file of data/ with seeds 1 to 20 for 200 days, two
-# runs at a time; takes about 20 minutes, so it is not part of make test.
+# runs at a time, as granuloma-sweep replicates sweeps judged by its package;
+# takes about 20 minutes, so it is not part of make test. KEEP=DIR keeps the
+# runs (and runs only what is missing there).
 scenarios: build
 	@./scripts/scenarios.sh $(BUILD_DIR)/run/granuloma-run data
 

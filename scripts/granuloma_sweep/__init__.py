@@ -3,7 +3,10 @@ granuloma-run on GNU parallel or Slurm, and their analysis.
 
   plan       what a sweep holds: its runs, their command lines, the checks
   engines    GNU parallel and Slurm
-  runfiles   one run's statistics file and final state, and their judgements
+  constants  the model's fixed quantities, as granuloma-run states them
+  runfiles   one run's statistics file and saved states (read through
+             granuloma-export), and the one judgement of a run
+  scenarios  the scenario check of the bundled parameter files
   stats      Wilson intervals, ranks, PRCC, Vargha-Delaney A, the growth test
   collect    outcome maps, PRCC tables, the number of replicates
   compare    the arms of an experiment side by side

@@ -1,17 +1,21 @@
-"""The command line of granuloma-sweep: the sweeps, collect and compare."""
+"""The command line of granuloma-sweep: the sweeps, collect, compare and the
+scenario check."""
 
 import argparse
 import os
+import shlex
 import shutil
 import sys
 
-from . import engines
+from . import constants, engines
 from .collect import collect
 from .compare import compare
-from .plan import (STEPS_PER_DAY, TEST, Runner, SweepError, check_ats, check_ranges,
-                   check_values, fail, find_integers, grid_runs, lhs_samples, parse_at,
-                   parse_range, parse_seeds, parse_vary, replicate_runs, sample_runs,
-                   task_lines, write_sweep)
+from .plan import (TEST, Runner, SweepError, check_ats, check_ranges, check_values, fail,
+                   find_integers, grid_runs, lhs_samples, parse_at, parse_range, parse_seeds,
+                   parse_vary, read_definition, replicate_runs, sample_runs, task_lines,
+                   write_sweep)
+from .runfiles import Programs
+from .scenarios import SCENARIOS, scenarios
 
 USAGE = """granuloma-sweep PARAMS --vary GROUP.attribute=v1,v2,... [--vary ...]
            --seeds 1-20 [--days 200] --out DIR [options]
@@ -19,7 +23,8 @@ USAGE = """granuloma-sweep PARAMS --vary GROUP.attribute=v1,v2,... [--vary ...]
            --replicates R [--lhs-seed S] [--days 200] --out DIR [options]
        granuloma-sweep replicates PARAMS --seeds 1-K [--days 200] --out DIR [options]
        granuloma-sweep collect DIR [--times 10,20,...]
-       granuloma-sweep compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX"""
+       granuloma-sweep compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX
+       granuloma-sweep scenarios DATA_DIR [--seeds 1-20] [--days 200] [--out DIR]"""
 
 DESCRIPTION = """\
 Runs granuloma-run over a grid of parameter values (--vary) or a Latin
@@ -40,6 +45,8 @@ other commands:
   compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX
                                       PREFIX.png (living bacteria per arm) and
                                       PREFIX.csv (which runs reactivate)
+  scenarios DATA_DIR [--out DIR]      the scenario check of the bundled
+                                      parameter files (make scenarios)
 'granuloma-sweep COMMAND --help' describes each."""
 
 
@@ -56,21 +63,44 @@ def default_runner(launcher):
     return os.path.join(here, os.pardir, "build", "run", "granuloma-run")
 
 
+def add_runner_option(group, launcher, default=True):
+    group.add_argument("--runner", default=default_runner(launcher) if default else None,
+                       metavar="PROGRAM",
+                       help="the granuloma-run program (its constants, and granuloma-export "
+                            "beside it)" + ("" if default else
+                                            "; default: the one that made the sweep's runs"))
+
+
+def sweep_programs(args, directories, launcher):
+    """The programs whose constants a sweep's files follow: --runner, else
+    the runner recorded in the (first) sweep's definition, else the
+    default."""
+    if args.runner:
+        return Programs(args.runner)
+    for directory in directories:
+        recorded = (read_definition(directory) or {}).get("runner")
+        if recorded and os.access(recorded, os.X_OK):
+            return Programs(recorded)
+    return Programs(default_runner(launcher))
+
+
 def add_run_options(parser, launcher):
     """The options of every kind of sweep: the runs and the engines."""
     runs = parser.add_argument_group("runs")
     runs.add_argument("--days", type=int, default=200, help="days per run (default 200)")
     runs.add_argument("--out", "-o", required=True, metavar="DIR", help="output directory")
     runs.add_argument("--at", action="append", default=[], metavar="DAY:GROUP.attr=VALUE",
-                      help="change a value after step DAY*144 in every run (repeatable)")
-    runs.add_argument("--test1", default="m,1,144", metavar="TEST",
-                      help="outcome test 1 of every run (default m,1,144); it decides "
+                      help="change a value after the last step of day DAY in every run "
+                           "(repeatable)")
+    runs.add_argument("--test1", metavar="TEST",
+                      help="outcome test 1 of every run (default m,1,STEPS with STEPS the "
+                           "steps of a day: sampled every step, tested daily); it decides "
                            "the outcome of the map")
     runs.add_argument("--test2", metavar="TEST", help="outcome test 2 of every run (default none)")
-    runs.add_argument("--csv-interval", type=int, default=STEPS_PER_DAY, metavar="STEPS",
-                      help="a statistics row every so many steps (default 144: daily)")
-    runs.add_argument("--runner", default=default_runner(launcher), metavar="PROGRAM",
-                      help="the granuloma-run program")
+    runs.add_argument("--csv-interval", type=int, metavar="STEPS",
+                      help="a statistics row every so many steps (default: the steps of a "
+                           "day, a row per day)")
+    add_runner_option(runs, launcher)
     engine = parser.add_argument_group("engines")
     engine.add_argument("--engine", choices=("parallel", "slurm"), default="parallel")
     engine.add_argument("--jobs", "-j", type=int, metavar="N", help="parallel: jobs at once (default: cores)")
@@ -91,7 +121,7 @@ def check_run_options(args):
     for option, value in (("--test1", args.test1), ("--test2", args.test2)):
         if value is not None and not TEST.fullmatch(value):
             fail(f"{option}: '{value}' is not of the form m|a,SAMPLE,TEST")
-    if args.csv_interval < 1:
+    if args.csv_interval is not None and args.csv_interval < 1:
         fail("--csv-interval must be at least 1 (collect reads the statistics)")
     if args.array_size < 1:
         fail("--array-size must be at least 1")
@@ -102,6 +132,11 @@ def check_run_options(args):
         fail(f"Failed to open file '{args.params}'.")
     if not os.access(args.runner, os.X_OK):
         fail(f"granuloma-run not found at '{args.runner}' (give --runner)")
+    steps_per_day = constants.of(args.runner).steps_per_day
+    if args.csv_interval is None:
+        args.csv_interval = steps_per_day
+    if args.test1 is None:
+        args.test1 = f"m,1,{steps_per_day}"
     return ats
 
 
@@ -122,13 +157,19 @@ def launch(args, kind, runs, ats, definition, samples=None):
     out_dir = os.path.abspath(args.out)
     if args.engine == "slurm":
         engines.check_slurm_options(args, out_dir)
+    # Only the final state: a run's states follow the days, not the steps.
+    state_interval = args.days * constants.of(args.runner).steps_per_day
     lines = task_lines(args.runner, args.params, runs, out_dir, args.days, args.test1,
-                       args.test2, ats, args.csv_interval)
+                       args.test2, ats, args.csv_interval, state_interval)
     definition = {"kind": kind, "params": os.path.abspath(args.params), **definition,
                   "days": args.days, "test1": args.test1, "test2": args.test2, "at": ats,
-                  "csv_interval": args.csv_interval}
+                  "csv_interval": args.csv_interval, "state_interval": state_interval,
+                  "runner": os.path.abspath(args.runner)}
     tasks = write_sweep(out_dir, lines, definition, runs, samples)
-    return engines.run(args, out_dir, tasks, len(lines))
+    status = engines.run(args, out_dir, tasks, len(lines))
+    if status == 0 and args.engine == "parallel" and not args.dry_run:
+        print(f"Done. granuloma-sweep collect {shlex.quote(out_dir)}", file=sys.stderr)
+    return status
 
 
 def sweep(argv, launcher):
@@ -216,20 +257,22 @@ def replicates(argv, launcher):
     return launch(args, "replicates", replicate_runs(seed_list), ats, {"seeds": seed_list})
 
 
-def collect_command(argv):
+def collect_command(argv, launcher):
     parser = argparse.ArgumentParser(
         prog="granuloma-sweep collect", description="Merges the results of a sweep.")
     parser.add_argument("dir", help="the sweep's output directory")
+    add_runner_option(parser, launcher, default=False)
     parser.add_argument("--times", metavar="DAYS",
                         help="LHS: days of the PRCC, a comma list (default every 10 days "
                              "and the last)")
     parser.add_argument("--draws", type=int, default=20,
                         help="replicates: random pairs of seed sets per size (default 20)")
     args = parser.parse_args(argv)
-    return collect(args.dir, args.times, args.draws)
+    return collect(args.dir, args.times, args.draws,
+                   lambda: sweep_programs(args, [args.dir], launcher))
 
 
-def compare_command(argv):
+def compare_command(argv, launcher):
     parser = argparse.ArgumentParser(
         prog="granuloma-sweep compare",
         description="Compares the arms of an experiment, each a sweep of the same seeds: "
@@ -240,13 +283,54 @@ def compare_command(argv):
                         help="the name of an arm, in the order of the directories")
     parser.add_argument("--out", "-o", required=True, metavar="PREFIX",
                         help="PREFIX.png and PREFIX.csv")
+    add_runner_option(parser, launcher, default=False)
     args = parser.parse_args(argv)
-    return compare(args.dirs, args.label, args.out)
+    return compare(args.dirs, args.label, args.out, sweep_programs(args, args.dirs, launcher))
+
+
+def scenarios_command(argv, launcher):
+    parser = argparse.ArgumentParser(
+        prog="granuloma-sweep scenarios",
+        description="The scenario check (make scenarios): each parameter file DATA_DIR/"
+                    "<scenario>.xml runs with every seed as a replicates sweep of its own "
+                    "(DIR/<scenario>/), on GNU parallel; every run is judged on what happened "
+                    "(living load growing, meningitis, bacteria at the edge, clearance), one "
+                    "table row per run. Fails unless enough runs of each file end as the file "
+                    "intends and every default run passes the day-100 area check.")
+    parser.add_argument("data", metavar="DATA_DIR", help="the folder of the parameter files")
+    parser.add_argument("--scenarios", nargs="+", default=list(SCENARIOS), metavar="NAME",
+                        help="the files to check (default: " + " ".join(SCENARIOS) + ")")
+    parser.add_argument("--seeds", default="1-20", help="seeds of every file (default 1-20)")
+    parser.add_argument("--days", type=int, default=200,
+                        help="days per run (default 200; the check is meant for 200)")
+    parser.add_argument("--needed", type=int, metavar="N",
+                        help="runs per file that must end as intended (default: all but one "
+                             "in twenty)")
+    parser.add_argument("--out", "-o", metavar="DIR",
+                        help="keep every run's files there (default: a temporary folder); a "
+                             "run that finished there is not run again")
+    parser.add_argument("--judge-only", action="store_true",
+                        help="run nothing: judge the runs kept in --out DIR")
+    parser.add_argument("--jobs", "-j", type=int, default=2, metavar="N",
+                        help="runs at a time (default 2)")
+    parser.add_argument("--nice", type=int, default=10,
+                        help="niceness of the runs (default 10)")
+    add_runner_option(parser, launcher)
+    args = parser.parse_args(argv)
+    if args.days < 1:
+        fail("--days must be at least 1")
+    if args.jobs < 1:
+        fail("--jobs must be at least 1")
+    if not os.access(args.runner, os.X_OK):
+        fail(f"granuloma-run not found at '{args.runner}' (give --runner)")
+    return scenarios(args)
 
 
 def main(argv, launcher=None):
-    commands = {"collect": collect_command, "compare": compare_command,
-                "replicates": lambda a: replicates(a, launcher)}
+    commands = {"collect": lambda a: collect_command(a, launcher),
+                "compare": lambda a: compare_command(a, launcher),
+                "replicates": lambda a: replicates(a, launcher),
+                "scenarios": lambda a: scenarios_command(a, launcher)}
     try:
         if argv and argv[0] in commands:
             return commands[argv[0]](argv[1:])

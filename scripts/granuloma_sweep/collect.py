@@ -108,15 +108,17 @@ def write_csv(path, header, rows):
         writer.writerows(rows)
 
 
-def collect(out_dir, times_text=None, draws=20):
+def collect(out_dir, times_text=None, draws=20, programs=None):
+    """programs: a function giving the runfiles.Programs whose constants the
+    sweep's statistics follow (asked only by the kinds that read them)."""
     definition = read_definition(out_dir)
     kind = definition["kind"] if definition else "grid"
     if kind == "lhs":
-        return collect_lhs(out_dir, definition, times_text)
+        return collect_lhs(out_dir, definition, times_text, programs().constants)
     if times_text is not None:
         fail("--times: only for a Latin hypercube sweep")
     if kind == "replicates":
-        return collect_replicates(out_dir, definition, draws)
+        return collect_replicates(out_dir, definition, draws, programs().constants)
     return collect_grid(out_dir)
 
 
@@ -177,9 +179,10 @@ def collect_grid(out_dir):
 # The runs of a sweep with a definition
 
 
-def finished_runs(out_dir, definition):
+def finished_runs(out_dir, definition, report=True):
     """Each run of the sweep with its summary row (None while it has not
-    finished), and the summary's columns."""
+    finished), and the summary's columns; report: say how many are left
+    out."""
     columns, rows = read_summary(out_dir)
     params = definition.get("params")
     by_run = {}
@@ -193,19 +196,19 @@ def finished_runs(out_dir, definition):
     missing = sum(1 for _, row in pairs if row is None)
     if missing == len(pairs):
         fail(f"'{os.path.join(out_dir, SUMMARY)}' holds none of the sweep's runs")
-    if missing:
+    if missing and report:
         print(f"{missing} of {len(pairs)} runs have not finished (no summary row); "
               "they are left out", file=sys.stderr)
     return columns, pairs
 
 
-def run_values(out_dir, run, row, days):
+def run_values(out_dir, run, row, days, steps_per_day):
     """The outputs of one finished run at the given days: an array of
     len(OUTPUTS) x len(days), NaN where the run has no value (see runfiles).
     None when its statistics file cannot be read."""
     path = statistics_path(run_dir(out_dir, run), run.seed)
     try:
-        table = Statistics(path)
+        table = Statistics(path, steps_per_day)
         cleared = row["stop reason"] == CLEARED
         return np.array([table.at_days(days, output.of(table), cleared) for output in OUTPUTS])
     except StatisticsError as e:
@@ -249,12 +252,13 @@ def prcc_table(parameters, means, days):
     return table
 
 
-def collect_lhs(out_dir, definition, times_text):
+def collect_lhs(out_dir, definition, times_text, constants):
     days = definition["days"]
     times = parse_times(times_text, days) if times_text else default_times(days)
-    interval = definition.get("csv_interval", 144)
+    spd = constants.steps_per_day
+    interval = definition.get("csv_interval", spd)
     for day in times:
-        if (day * 144) % interval:
+        if (day * spd) % interval:
             fail(f"--times: day {day} has no statistics row (a row every {interval} steps)")
     names, samples = read_samples(out_dir)
     values = np.array([[float(v) for v in s] for s in samples])
@@ -268,7 +272,7 @@ def collect_lhs(out_dir, definition, times_text):
     for run, row in pairs:
         if row is None:
             continue
-        result = run_values(out_dir, run, row, times)
+        result = run_values(out_dir, run, row, times, spd)
         if result is not None:
             per_run[:, run.index - 1, column[run.seed], :] = result
     counts = np.sum(~np.isnan(per_run), axis=2)
@@ -352,7 +356,7 @@ def enough_replicates(table):
     return answer
 
 
-def collect_replicates(out_dir, definition, draws):
+def collect_replicates(out_dir, definition, draws, constants):
     if draws < 1:
         fail("--draws must be at least 1")
     days = definition["days"]
@@ -362,7 +366,7 @@ def collect_replicates(out_dir, definition, draws):
     for run, row in pairs:
         if row is None:
             continue
-        result = run_values(out_dir, run, row, [days])
+        result = run_values(out_dir, run, row, [days], constants.steps_per_day)
         if result is not None and not np.isnan(result).any():
             finals.append(result[:, 0])
     if len(finals) < 2:

@@ -42,7 +42,8 @@ def arm_runs(directory):
     return definition, [(run, row) for run, row in pairs if row is not None]
 
 
-def compare(dirs, labels, prefix):
+def compare(dirs, labels, prefix, programs):
+    """programs: the runfiles.Programs of the arms' runs (constants, states)."""
     if labels and len(labels) != len(dirs):
         fail(f"--label: {len(labels)} label(s) for {len(dirs)} sweep(s)")
     labels = labels or [os.path.basename(os.path.normpath(d)) for d in dirs]
@@ -61,11 +62,13 @@ def compare(dirs, labels, prefix):
         days = np.arange(1, definition["days"] + 1)
         loads = []
         reactivated = 0
+        steps_per_day = programs.constants.steps_per_day
         for run, row in runs:
             where = run_dir(directory, run)
             try:
-                table = Statistics(statistics_path(where, run.seed))
-                verdict = judge(where, run.seed, table)
+                table = Statistics(statistics_path(where, run.seed), steps_per_day)
+                verdict = judge(where, run.seed, programs, definition["params"], run.sets,
+                                definition.get("at", []), table)
             except StatisticsError as e:
                 print(f"{label} {run.name}: {e}; the run is left out", file=sys.stderr)
                 continue

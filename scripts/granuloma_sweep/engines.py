@@ -21,6 +21,8 @@ def run_parallel(args, out_dir, tasks, count):
     if shutil.which("parallel") is None:
         fail("GNU parallel is not installed (Debian package 'parallel')")
     command = ["parallel", "--jobs", str(args.jobs) if args.jobs else "100%",
+               # Below other work on a shared machine (none: parallel's own).
+               *(["--nice", str(args.nice)] if getattr(args, "nice", None) else []),
                "--joblog", os.path.join(out_dir, "joblog"),
                # Runs that finished are skipped, failed ones run again.
                "--resume-failed",
@@ -47,7 +49,6 @@ def run_parallel(args, out_dir, tasks, count):
         print(f"{what}; see {os.path.join(out_dir, 'joblog')}. "
               "The same command runs what is missing.", file=sys.stderr)
         return 1
-    print(f"Done. granuloma-sweep collect {shlex.quote(out_dir)}", file=sys.stderr)
     return 0
 
 

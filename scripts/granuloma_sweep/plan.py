@@ -39,7 +39,6 @@ UNSIGNED = re.compile(r"^(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$")
 NAME = re.compile(r"^[A-Za-z][A-Za-z0-9_]*\.[A-Za-z][A-Za-z0-9_]*$")
 TEST = re.compile(r"^[am],\d+,\d+$")
 
-STEPS_PER_DAY = 144
 SUMMARY = "summary.csv"
 DEFINITION = "sweep.json"
 SAMPLES = "samples.csv"
@@ -128,8 +127,8 @@ def parse_range(text):
 
 
 def parse_at(text):
-    """--at DAY:GROUP.attribute=VALUE: a change of one value after step
-    DAY * 144; the runner checks it, this only keeps shell words out."""
+    """--at DAY:GROUP.attribute=VALUE: a change of one value after the last
+    step of day DAY; the runner checks it, this only keeps shell words out."""
     day, sep, setting = text.partition(":")
     name, eq, value = setting.partition("=")
     if not sep or not eq or not UNSIGNED.fullmatch(day) or not NAME.fullmatch(name):
@@ -245,11 +244,12 @@ def run_dir(out_dir, run):
     return os.path.join(out_dir, RUNS, run.name)
 
 
-def task_lines(runner, params, runs, out_dir, days, test1, test2=None, ats=(),
-               csv_interval=STEPS_PER_DAY):
+def task_lines(runner, params, runs, out_dir, days, test1, test2, ats, csv_interval,
+               state_interval):
     """One granuloma-run command line per run, every word quoted. Each run
-    writes its statistics (a row every csv_interval steps) and its final
-    state into its own directory, then its summary row."""
+    writes its statistics (a row every csv_interval steps) and its states
+    (every state_interval steps and the final one) into its own directory,
+    then its summary row."""
     runner = os.path.abspath(runner)
     params = os.path.abspath(params)
     summary = os.path.join(out_dir, SUMMARY)
@@ -263,7 +263,7 @@ def task_lines(runner, params, runs, out_dir, days, test1, test2=None, ats=(),
         for at in ats:
             words += ["--at", at]
         words += ["--csv-interval", str(csv_interval),
-                  "--state-interval", str(days * STEPS_PER_DAY),
+                  "--state-interval", str(state_interval),
                   "-o", run_dir(out_dir, run), "--summary", summary]
         lines.append(" ".join(shlex.quote(w) for w in words))
     return lines

@@ -1,6 +1,8 @@
-"""The files of one run of a sweep: its statistics table (seed<N>.csv, a row
-every --csv-interval steps and one at the step it stopped), its final state,
-and what they say about the run.
+"""The files of one run: its statistics table (seed<N>.csv, a row every
+--csv-interval steps and one at the step it stopped), its saved states, and
+what they say about the run. Every table is read by its column names, and a
+saved state through granuloma-export (the model's own reader), never by the
+position of a line.
 
 Outputs: the quantities collect analyses, each from the columns of a
 statistics row. Bacteria held in caseum (extracellular, "NonRepl Ext. Mtb.")
@@ -16,16 +18,22 @@ later day on not clearing and drop exactly the samples whose parameters
 clear. A row missing for any other reason (a run that has not finished, a
 table cut short) leaves the run out at that day (NaN).
 
-Reactivation, as the scenario check (scripts/scenarios.sh) judges a run:
+The judgement of a run (judge), the one the scenario check, compare and any
+other reader use:
 
-  growing     the living load (living extracellular plus intracellular) of
-              the last 30 daily rows is larger than that of the 30 before, by
-              the model's one-sided Welch test at 0.05 (stats.growth_test);
-              fewer than 60 daily rows: not growing
-  meningitis  some row's "Meningitis" column says "yes"
-  edge        the final state holds bacteria (at least 0.5, extracellular in
-              a compartment or inside a macrophage or microglial cell standing
-              there) in an outermost row or column of the tissue
+  living load  living extracellular plus intracellular bacteria, in the
+               rows of whole days (day 1, 2, ...)
+  growing      the living load of the last 30 daily rows is larger than that
+               of the 30 before, by the model's one-sided Welch test at 0.05
+               (stats.growth_test); fewer than 60 daily rows: not growing
+  meningitis   some row's "Meningitis" column says "yes"
+  edge         the final state holds bacteria (at least 0.5, extracellular in
+               a compartment or inside a macrophage or microglial cell
+               standing there) in an outermost row or column of the tissue
+  late trend   in a run of at least 200 daily rows: the same test of the last
+               30 days against days 101 to 130, and the least living load
+               from day 100 on (whether living bacteria stay, neither
+               vanishing nor growing)
 """
 
 import csv
@@ -33,14 +41,27 @@ import dataclasses
 import math
 import os
 import re
+import shutil
+import subprocess
+import tempfile
 
 import numpy as np
 
-from .plan import STEPS_PER_DAY
+from . import constants
 from .stats import growth_test
 
 CLEARED = "bacteria cleared"
+TIME_LIMIT = "time limit reached"
 STATE_NAME = re.compile(r"^(\d+)d(\d\d)h(\d\d)m\.state$")
+# The windows of the growth test: 30 daily values each.
+WINDOW = 30
+# The late trend: the load from this day on, and the window after it.
+LATE_DAY = 100
+LATE_RUN_DAYS = 200
+# At least this many bacteria make a compartment or a phagocyte hold some.
+HOLDS = 0.5
+PHAGOCYTES = ("Mac", "Mg")
+T_CELLS = ("Tgam", "Tcyt", "Treg")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -70,11 +91,11 @@ LIVING = OUTPUTS[2]
 
 
 class StatisticsError(Exception):
-    pass
+    """A run's file that is missing, cannot be read or lacks what is asked."""
 
 
-class Statistics:
-    """A run's statistics table, column by column."""
+class Table:
+    """A CSV table with a header, column by column, by name."""
 
     def __init__(self, path):
         self.path = path
@@ -83,22 +104,26 @@ class Statistics:
                 rows = list(csv.reader(f))
         except OSError as e:
             raise StatisticsError(f"Failed to open file '{path}'.") from e
-        if not rows or "time" not in rows[0]:
-            raise StatisticsError(f"'{path}' is no statistics file")
+        if not rows:
+            raise StatisticsError(f"'{path}' is empty")
         self.header = rows[0]
-        # A row cut short by a run that was stopped while writing is no row.
+        # A row cut short by a program that was stopped while writing is no row.
         self.rows = [r for r in rows[1:] if len(r) == len(self.header)]
         self._index = {name: i for i, name in enumerate(self.header)}
-        self.times = self.numeric("time").astype(np.int64)
+
+    def has(self, column):
+        return column in self._index
 
     def text(self, column):
         i = self._column(column)
         return [r[i] for r in self.rows]
 
-    def numeric(self, column):
+    def numeric(self, column, blank=None):
+        """The column as numbers; an empty field is blank (when given)."""
         i = self._column(column)
         try:
-            return np.array([float(r[i]) for r in self.rows], dtype=float)
+            return np.array([blank if blank is not None and r[i] == "" else float(r[i])
+                             for r in self.rows], dtype=float)
         except ValueError as e:
             raise StatisticsError(f"'{self.path}': column '{column}': {e}") from e
 
@@ -107,13 +132,30 @@ class Statistics:
             raise StatisticsError(f"'{self.path}' has no column '{column}'")
         return self._index[column]
 
+
+class Statistics(Table):
+    """A run's statistics table; its "time" column counts time steps, of
+    which steps_per_day make a day."""
+
+    def __init__(self, path, steps_per_day):
+        super().__init__(path)
+        if not self.has("time"):
+            raise StatisticsError(f"'{path}' is no statistics file")
+        self.steps_per_day = steps_per_day
+        self.times = self.numeric("time").astype(np.int64)
+
+    def row_at(self, step):
+        """The index of the row of a time step, or None."""
+        where = np.flatnonzero(self.times == step)
+        return int(where[0]) if len(where) else None
+
     def at_days(self, days, series, cleared):
         """The values of series (one per row) at the steps of the given days;
         after the last row of a cleared run its last value; else NaN."""
         result = np.full(len(days), np.nan)
         where = {int(t): i for i, t in enumerate(self.times)}
         for k, day in enumerate(days):
-            step = int(round(day * STEPS_PER_DAY))
+            step = int(round(day * self.steps_per_day))
             if step in where:
                 result[k] = series[where[step]]
             elif cleared and len(self.times) and step > self.times[-1]:
@@ -121,67 +163,141 @@ class Statistics:
         return result
 
     def daily(self, series):
-        """The rows of whole days (as the scenario check samples them):
-        their days and values."""
-        keep = self.times % STEPS_PER_DAY == 0
-        return self.times[keep] // STEPS_PER_DAY, series[keep]
+        """The rows of whole days: their days and values."""
+        keep = self.times % self.steps_per_day == 0
+        return self.times[keep] // self.steps_per_day, series[keep]
 
 
 def statistics_path(directory, seed):
     return os.path.join(directory, f"seed{seed}.csv")
 
 
-def final_state(directory):
-    """The run's latest state file (by the simulated time in its name), or
-    None."""
-    best = None
+# ---------------------------------------------------------------------------
+# Saved states
+
+
+def state_files(directory):
+    """The state files of a run directory by simulated time: (minutes, path)
+    in the order of time; none for a missing directory."""
     try:
         names = os.listdir(directory)
     except OSError:
-        return None
+        return []
+    found = []
     for name in names:
         m = STATE_NAME.match(name)
         if m:
             minutes = (int(m.group(1)) * 24 + int(m.group(2))) * 60 + int(m.group(3))
-            if best is None or minutes > best[0]:
-                best = (minutes, name)
-    return os.path.join(directory, best[1]) if best else None
+            found.append((minutes, os.path.join(directory, name)))
+    return sorted(found)
 
 
-def bacteria_at_edge(path):
-    """Whether a saved state holds bacteria (at least 0.5) in an outermost
-    row or column: extracellular in a compartment (the 8th line of its
-    GridCell record) or inside a macrophage or microglial cell (the 8th line
-    after Mac_Start or Mg_Start; row and column are its 5th and 6th)."""
-    rows = cols = None
-    with open(path, encoding="utf-8", errors="replace") as f:
-        lines = [line.rstrip("\n") for line in f]
-    for i, line in enumerate(lines):
-        if line == "GrGrid_Start" and rows is None:
-            rows, cols = int(lines[i + 1]), int(lines[i + 2])
-            break
-    if rows is None:
-        raise StatisticsError(f"'{path}' holds no grid")
+def final_state(directory):
+    """The run's latest state file (by the simulated time in its name), or
+    None."""
+    found = state_files(directory)
+    return found[-1][1] if found else None
+
+
+def state_at(directory, step, minutes_per_step):
+    """The state file of a time step, or None."""
+    for minutes, path in state_files(directory):
+        if minutes == step * minutes_per_step:
+            return path
+    return None
+
+
+def sets_in_effect(sets, ats, step, steps_per_day):
+    """The --set items of a run's parameters at a time step: its own, then
+    each --at change (DAY:GROUP.attribute=VALUE) that took effect before
+    that step, in the order of their days (a change holds from the step
+    after its day's last one)."""
+    words = [f"{name}={value}" for name, value in sets]
+    changes = []
+    for at in ats:
+        day, _, assignment = at.partition(":")
+        if float(day) * steps_per_day < step:
+            changes.append((float(day), assignment))
+    changes.sort(key=lambda change: change[0])
+    return words + [assignment for _, assignment in changes]
+
+
+@dataclasses.dataclass
+class State:
+    """A saved state as granuloma-export's tables: one row per compartment
+    and one per agent."""
+    compartments: Table
+    agents: Table
+
+
+def read_state(export, params, path, sets=()):
+    """A saved state, read by granuloma-export with the parameter file and
+    the --set items in effect when it was saved."""
+    with tempfile.TemporaryDirectory(prefix="granuloma-state-") as out:
+        command = [export, params, path, "--out", out]
+        for word in sets:
+            command += ["--set", word]
+        try:
+            result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
+                                    text=True)
+        except OSError as e:
+            raise StatisticsError(f"granuloma-export cannot be started at '{export}': "
+                                  f"{e.strerror}") from e
+        if result.returncode != 0:
+            message = " ".join(result.stderr.split()) or f"status {result.returncode}"
+            raise StatisticsError(f"'{path}' cannot be read: {message}")
+        return State(Table(os.path.join(out, "compartments.csv")),
+                     Table(os.path.join(out, "agents.csv")))
+
+
+def bacteria_at_edge(state, rows, cols):
+    """Whether the state holds bacteria (at least 0.5) in an outermost row or
+    column of a tissue of rows x cols compartments: extracellular in a
+    compartment, or inside a macrophage or microglial cell standing there."""
 
     def at_edge(r, c):
-        return r == 0 or r == rows - 1 or c == 0 or c == cols - 1
+        return (r == 0) | (r == rows - 1) | (c == 0) | (c == cols - 1)
 
-    def number(k):
-        try:
-            return float(lines[k])
-        except (IndexError, ValueError):
-            return math.nan
+    cells = state.compartments
+    extracellular = cells.numeric("ext_mtb_bacteria") >= HOLDS
+    if np.any(extracellular & at_edge(cells.numeric("row"), cells.numeric("col"))):
+        return True
+    agents = state.agents
+    phagocyte = np.isin(agents.text("kind"), PHAGOCYTES)
+    inside = agents.numeric("int_mtb_bacteria", blank=0.0) >= HOLDS
+    return bool(np.any(phagocyte & inside & at_edge(agents.numeric("row"),
+                                                    agents.numeric("col"))))
 
-    for i, line in enumerate(lines):
-        if line == "GridCell_Start":
-            r, c, count = number(i + 1), number(i + 2), number(i + 8)
-        elif line in ("Mac_Start", "Mg_Start"):
-            r, c, count = number(i + 5), number(i + 6), number(i + 8)
-        else:
-            continue
-        if at_edge(r, c) and count >= 0.5:
-            return True
-    return False
+
+class Programs:
+    """The model's programs a judgement asks: granuloma-run (its constants)
+    and granuloma-export beside it (its reading of saved states)."""
+
+    def __init__(self, runner):
+        self.runner = runner
+        self._export = None
+
+    @property
+    def constants(self):
+        return constants.of(self.runner)
+
+    @property
+    def export(self):
+        if self._export is None:
+            beside = os.path.join(os.path.dirname(self.runner), "granuloma-export")
+            found = beside if os.access(beside, os.X_OK) else shutil.which("granuloma-export")
+            if not found:
+                raise StatisticsError(f"granuloma-export not found beside '{self.runner}' "
+                                      "nor on the PATH")
+            self._export = found
+        return self._export
+
+    def state(self, params, path, sets=()):
+        return read_state(self.export, params, path, sets)
+
+
+# ---------------------------------------------------------------------------
+# The judgement
 
 
 @dataclasses.dataclass
@@ -193,28 +309,47 @@ class Judgement:
     growing: bool
     meningitis: bool
     edge: bool | None  # None without a state file
+    p_day101: float  # the last 30 days against days 101 to 130; NaN if too short
+    least_from_day100: float  # NaN if too short
 
     @property
     def reactivated(self):
         return self.growing or self.meningitis or bool(self.edge)
 
 
-def judge(directory, seed, table=None):
-    """Whether the run in directory reactivated, as the scenario check judges
-    (table: its statistics, when already read)."""
+def state_step(path, minutes_per_step):
+    m = STATE_NAME.match(os.path.basename(path))
+    minutes = (int(m.group(1)) * 24 + int(m.group(2))) * 60 + int(m.group(3))
+    return minutes // minutes_per_step
+
+
+def judge(directory, seed, programs, params, sets=(), ats=(), table=None):
+    """The judgement of the run in directory, made with the parameter file
+    params, its --set items (name, value) and --at texts (table: its
+    statistics, when already read)."""
+    c = programs.constants
     if table is None:
-        table = Statistics(statistics_path(directory, seed))
-    _, load = table.daily(LIVING.of(table))
+        table = Statistics(statistics_path(directory, seed), c.steps_per_day)
+    days, load = table.daily(LIVING.of(table))
     n = len(load)
-    if n >= 60:
-        p = growth_test(load[n - 60:n - 30], load[n - 30:])
-        before, end, growing = load[n - 31], load[n - 1], p < 0.05
+    if n >= 2 * WINDOW:
+        p = growth_test(load[n - 2 * WINDOW:n - WINDOW], load[n - WINDOW:])
+        before, end, growing = load[n - WINDOW - 1], load[n - 1], p < 0.05
     else:
         p, growing = math.nan, False
         before = math.nan
         end = load[-1] if n else math.nan
+    p_day101 = least = math.nan
+    late = (days > LATE_DAY) & (days <= LATE_DAY + WINDOW)
+    if n >= LATE_RUN_DAYS and np.count_nonzero(late) == WINDOW:
+        p_day101 = growth_test(load[late], load[n - WINDOW:])
+        least = float(load[days >= LATE_DAY].min())
     meningitis = any(v == "yes" for v in table.text("Meningitis"))
     state = final_state(directory)
-    edge = bacteria_at_edge(state) if state else None
-    final_day = table.times[-1] / STEPS_PER_DAY if len(table.times) else math.nan
-    return Judgement(final_day, before, end, p, growing, meningitis, edge)
+    edge = None
+    if state:
+        step = state_step(state, c.minutes_per_step)
+        tables = programs.state(params, state, sets_in_effect(sets, ats, step, c.steps_per_day))
+        edge = bacteria_at_edge(tables, c.grid_rows, c.grid_cols)
+    final_day = table.times[-1] / c.steps_per_day if len(table.times) else math.nan
+    return Judgement(final_day, before, end, p, growing, meningitis, edge, p_day101, least)

@@ -101,8 +101,9 @@ expect_eq "rows after the restart" \
     "$(tail -n +2 "$work/gated/summary.csv" | cut -d, -f2,3 | sort | tr '\n' ' ')" \
     '"Mac.dCCL2=32",1 "Mac.dCCL2=32",2 "Mac.dCCL2=8",1 "Mac.dCCL2=8",2 '
 # The finished run did not run again; the interrupted one did. (Runs of 0
-# steps are the sweep's checks of the values.)
-expect_eq "calls per task" "$(grep -v -- '--timesteps 0 ' "$gate/calls" | sed 's/ --summary.*//' | sort | uniq -c | awk '{ print $1 }' | tr '\n' ' ')" \
+# steps are the sweep's checks of the values; --constants asks for the steps
+# of a day.)
+expect_eq "calls per task" "$(grep -v -e '--timesteps 0 ' -e '^--constants$' "$gate/calls" | sed 's/ --summary.*//' | sort | uniq -c | awk '{ print $1 }' | tr '\n' ' ')" \
     "1 2 1 1 "
 expect_eq "gated rows equal the small sweep's" "$(sorted_rows "$work/gated/summary.csv" | cut -d, -f2-)" \
     "$(sorted_rows "$out/summary.csv" | cut -d, -f2-)"
@@ -165,11 +166,13 @@ for run in point1-s1 point2-s1 point1-s2 point2-s2; do
     [[ -s $out/runs/$run/seed$seed.csv ]] || fail "no statistics file of $run"
     [[ -n $(find "$out/runs/$run" -name '*.state') ]] || fail "no final state of $run"
 done
-# point2 is Mac.dCCL2=32 (the order of the values given), seed 2.
+# point2 is Mac.dCCL2=32 (the order of the values given), seed 2. A day's
+# steps are the runner's.
+stepsPerDay=$("$runner" --constants | sed -n 's/^steps_per_day=//p')
 expect_eq "statistics of point2-s2 hold one row per day and the stop" \
     "$(tail -n +2 "$out/runs/point2-s2/seed2.csv" | cut -d, -f1 | tr '\n' ' ')" \
     "$(grep -F '"Mac.dCCL2=32",2,' "$out/summary.csv" | cut -d, -f5 |
-        awk '{ for (t = 144; t < $1; t += 144) printf "%d ", t; printf "%d ", $1 }')"
+        awk -v d="$stepsPerDay" '{ for (t = d; t < $1; t += d) printf "%d ", t; printf "%d ", $1 }')"
 
 # --- A Latin hypercube: 4 samples of 2 parameters, 2 seeds, 2 days. -----------
 lhs=$work/lhs

@@ -9,8 +9,11 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir "$work/run" "$work/cwd"
-"$runner" "$params" -s 3 --days 3 --csv-interval 144 -o "$work/run" >/dev/null ||
+stepsPerDay=$("$runner" --constants | sed -n 's/^steps_per_day=//p')
+"$runner" "$params" -s 3 --days 3 --csv-interval "$stepsPerDay" -o "$work/run" >/dev/null ||
     fail "the runner failed"
+# The plot asks the same runner for the steps of a day.
+export GRANULOMA_RUN=$runner
 (cd "$work/cwd" && bash "$script" "$work/run/seed3.csv" "$work/run/seed3.png" "$params") \
     >"$work/out" 2>"$work/err" || fail "the plot failed: $(cat "$work/err")"
 [[ -s $work/run/seed3.png ]] || fail "no picture"

@@ -18,4 +18,15 @@ seeds=$(awk '$1 == "clearance" && $2 ~ /^[0-9]+$/ { print $2 }' "$work/out" | so
 grep -q '^clearance: 0 of 20 runs end as intended (at least 19 needed)$' "$work/out" ||
     fail "no verdict line for 20 runs: $(tail -3 "$work/out")"
 grep -q '^Scenario check FAILED' "$work/err" || fail "the check does not say it failed"
-echo "scenario check: 20 seeds judged, failure reported"
+
+# KEEP holds one sweep directory per file, a run directory per seed; the same
+# check again runs nothing (the job log keeps its 20 runs) and judges alike.
+for seed in $(seq 1 20); do
+    [[ -s $work/runs/clearance/runs/s$seed/seed$seed.csv ]] || fail "no statistics of seed $seed in KEEP"
+done
+joblog=$(cat "$work/runs/clearance/joblog")
+SCENARIOS=clearance DAYS=2 KEEP=$work/runs bash "$script" "$runner" "$data" >"$work/again" 2>/dev/null
+[[ $(cat "$work/runs/clearance/joblog") == "$joblog" ]] || fail "the kept runs ran again"
+diff <(grep -v '^Scenario check took' "$work/out") <(grep -v '^Scenario check took' "$work/again") >&2 ||
+    fail "the kept runs are judged differently"
+echo "scenario check: 20 seeds judged, failure reported, kept runs judged again without running"

@@ -1,7 +1,9 @@
 """Fixtures of the granuloma-sweep unit tests: the package from the source
-tree, and small sweep directories written by hand (statistics tables,
-summary rows, states) so that collect and compare can be checked without
-running the model."""
+tree, the model's programs (granuloma-run, given as --runner as CTest does,
+else GRANULOMA_RUN, else the source tree's build/run/granuloma-run, and
+granuloma-export beside it), and small sweep directories written by hand
+(statistics tables, summary rows) so that collect and compare can be
+checked without running the model."""
 
 import csv
 import json
@@ -14,6 +16,44 @@ sys.dont_write_bytecode = True
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
                        os.pardir, "scripts")
 sys.path.insert(0, os.path.normpath(SCRIPTS))
+DATA = os.path.normpath(os.path.join(SCRIPTS, os.pardir, "data"))
+
+from granuloma_sweep.constants import Constants  # noqa: E402
+from granuloma_sweep.runfiles import Programs  # noqa: E402
+
+# The constants of the stand-in runner: a model of another making, so that
+# a value the package wrote down for itself shows.
+FAKE_CONSTANTS = Constants(steps_per_day=24, minutes_per_step=60, substeps_per_step=10,
+                           substep_seconds=360, grid_rows=12, grid_cols=9,
+                           compartment_side_um=50, max_time=100000)
+
+
+def pytest_addoption(parser):
+    parser.addoption("--runner", default=os.environ.get("GRANULOMA_RUN") or os.path.normpath(
+        os.path.join(SCRIPTS, os.pardir, "build", "run", "granuloma-run")),
+        help="the granuloma-run program of the tests that run the model")
+
+
+@pytest.fixture(scope="session")
+def runner(request):
+    program = request.config.getoption("--runner")
+    assert os.access(program, os.X_OK), f"granuloma-run not found at '{program}' (give --runner)"
+    return program
+
+
+@pytest.fixture(scope="session")
+def programs(runner):
+    return Programs(runner)
+
+
+class FakePrograms:
+    """The programs of a model of FAKE_CONSTANTS, for judgements of files
+    written by hand (no saved state to read)."""
+    constants = FAKE_CONSTANTS
+    runner = "/nonexistent/granuloma-run"
+
+    def state(self, *arguments):
+        raise AssertionError("no state should be read")
 
 # The statistics table's columns as granuloma-run writes them.
 STAT_COLUMNS = [
@@ -70,10 +110,17 @@ def fake_runner(tmp_path):
     the real one does, a value with a fraction for parameters whose name
     ends in "Int", values of Tcell.probRec above 1, Combo.a and Combo.b
     whose sum exceeds 1.5 (a check of two values together), and any word
-    holding "BAD"."""
+    holding "BAD". Asked for its constants (not logged), it names
+    FAKE_CONSTANTS."""
     log = tmp_path / "runner-calls"
     program = tmp_path / "granuloma-run"
+    constants = "".join(f"{name}={getattr(FAKE_CONSTANTS, name)}\\n"
+                        for name in FAKE_CONSTANTS.__dataclass_fields__)
     program.write_text(f"""#!/bin/bash
+if [[ $1 == --constants ]]; then
+    printf '{constants}'
+    exit 0
+fi
 echo "$*" >>{log}
 for word in "$@"; do
     case $word in

@@ -1,6 +1,7 @@
 """collect and compare on sweep directories written by hand: summary rows
 matched to their runs, PRCC tables, the number of replicates, the arms of
-an experiment."""
+an experiment. The statistics follow the stand-in runner's day (its
+--constants), so a day written into the package would show."""
 
 import csv
 import math
@@ -8,13 +9,15 @@ import os
 
 import numpy as np
 import pytest
-from conftest import summary_row, write_definition, write_statistics, write_summary
+from conftest import (FAKE_CONSTANTS, summary_row, write_definition, write_statistics,
+                      write_summary)
 
 from granuloma_sweep import cli
 from granuloma_sweep.collect import (a_max_table, enough_replicates, point_of,
                                      replicate_sizes)
 
 PARAMS = "/data/p.xml"
+SPD = FAKE_CONSTANTS.steps_per_day
 PNG = b"\x89PNG\r\n\x1a\n"
 
 
@@ -49,16 +52,18 @@ def test_grid_collect_ignores_at_items(tmp_path):
 
 
 @pytest.fixture
-def lhs_sweep(tmp_path):
+def lhs_sweep(tmp_path, fake_runner):
     """A Latin hypercube of 10 samples of A.a and B.b, seeds 1 and 2, 3 days,
-    every run with an --at. Tgam rises with A.a, Mac with B.b; living
-    extracellular bacteria are 5 in every run except sample 3 seed 2, which
-    was cleared at step 200; sample 5 seed 1 has not finished."""
+    every run with an --at, made by the stand-in runner. Tgam rises with A.a,
+    Mac with B.b; living extracellular bacteria are 5 in every run except
+    sample 3 seed 2, which was cleared in day 2; sample 5 seed 1 has not
+    finished."""
     directory = tmp_path / "lhs"
     a = [0.15, 0.85, 0.45, 0.05, 0.65, 0.35, 0.95, 0.25, 0.75, 0.55]
     b = [3.0, 7.0, 1.0, 9.0, 5.0, 2.0, 8.0, 6.0, 4.0, 0.5]
     write_definition(directory, {"kind": "lhs", "params": PARAMS, "seeds": [1, 2], "days": 3,
-                                 "csv_interval": 144, "ranges": [], "at": ["2:A.a=0"]})
+                                 "csv_interval": SPD, "ranges": [], "at": ["2:A.a=0"],
+                                 "runner": fake_runner[0]})
     with open(directory / "samples.csv", "w", encoding="utf-8") as f:
         f.write("sample,A.a,B.b\n")
         for k, (x, y) in enumerate(zip(a, b), start=1):
@@ -69,10 +74,10 @@ def lhs_sweep(tmp_path):
             run = directory / "runs" / f"sample{k}-s{seed}"
             os.makedirs(run)
             cleared = (k, seed) == (3, 2)
-            steps = [144, 200] if cleared else [144, 288, 432]
+            steps = [SPD, SPD + 5] if cleared else [SPD, 2 * SPD, 3 * SPD]
             write_statistics(run / f"seed{seed}.csv", [
-                {"time": t, "Tgam": 100 * x + seed, "Mac": 10 * y + t / 144 + seed,
-                 "Ext. Mtb.": 0 if cleared and t == 200 else 5} for t in steps])
+                {"time": t, "Tgam": 100 * x + seed, "Mac": 10 * y + t / SPD + seed,
+                 "Ext. Mtb.": 0 if cleared and t == SPD + 5 else 5} for t in steps])
             if (k, seed) != (5, 1):
                 summary.append(summary_row(PARAMS, f"A.a={x!r};B.b={y!r};2:A.a=0", seed,
                                            stop="bacteria cleared" if cleared
@@ -180,27 +185,29 @@ def test_a_max_of_identical_runs_and_of_ordered_runs():
     assert a_max_table(finals, draws=20) == a_max_table(finals, draws=20)
 
 
-def write_replicates(directory, loads, meningitis=(), days=70):
-    """A replicates sweep: run i has the living load loads[i](day) daily;
-    seeds in meningitis have meningitis on day 10."""
+def write_replicates(directory, runner, loads, meningitis=(), days=70):
+    """A replicates sweep of the stand-in runner: run i has the living load
+    loads[i](day) daily; seeds in meningitis have meningitis on day 10."""
     seeds = list(range(1, len(loads) + 1))
     write_definition(directory, {"kind": "replicates", "params": PARAMS, "seeds": seeds,
-                                 "days": days, "csv_interval": 144, "at": []})
+                                 "days": days, "csv_interval": SPD, "at": [],
+                                 "runner": runner})
     summary = []
     for seed, load in zip(seeds, loads):
         run = directory / "runs" / f"s{seed}"
         os.makedirs(run)
         write_statistics(run / f"seed{seed}.csv", [
-            {"time": d * 144, "Ext. Mtb.": load(d), "Int. Mtb.": 1, "Mac": 100 + seed % 4,
+            {"time": d * SPD, "Ext. Mtb.": load(d), "Int. Mtb.": 1, "Mac": 100 + seed % 4,
              "Meningitis": "yes" if seed in meningitis and d == 10 else "no"}
             for d in range(1, days + 1)])
         summary.append(summary_row(PARAMS, "", seed))
     write_summary(directory / "summary.csv", summary)
 
 
-def test_replicates_collect(tmp_path, capsys):
+def test_replicates_collect(tmp_path, fake_runner, capsys):
     directory = tmp_path / "rep"
-    write_replicates(directory, [lambda d, s=s: 10 + (s * 7919 % 13) for s in range(24)])
+    write_replicates(directory, fake_runner[0],
+                     [lambda d, s=s: 10 + (s * 7919 % 13) for s in range(24)])
     assert cli.main(["collect", str(directory)]) == 0
     rows = read_csv(directory / "replicates.csv")
     assert list(rows[0]) == ["output", "size", "a_max", "within"]
@@ -216,12 +223,13 @@ def test_replicates_collect(tmp_path, capsys):
     assert answer == (str(expected) if expected else "none:")
 
 
-def test_compare_counts_the_runs_that_reactivate(tmp_path, capsys):
+def test_compare_counts_the_runs_that_reactivate(tmp_path, fake_runner, capsys):
     flat = [lambda d: 100.0 + d % 3] * 3
-    write_replicates(tmp_path / "a", flat)
+    write_replicates(tmp_path / "a", fake_runner[0], flat)
     # Arm b: seed 1 grows over its last 30 days, seed 3 has meningitis.
-    write_replicates(tmp_path / "b", [lambda d: 100.0 + d % 3 + (50 if d > 40 else 0),
-                                      flat[0], flat[0]], meningitis=[3])
+    write_replicates(tmp_path / "b", fake_runner[0],
+                     [lambda d: 100.0 + d % 3 + (50 if d > 40 else 0), flat[0], flat[0]],
+                     meningitis=[3])
     prefix = tmp_path / "out" / "arms"
     assert cli.main(["compare", str(tmp_path / "a"), str(tmp_path / "b"),
                      "--label", "control", "--label", "treated", "--out", str(prefix)]) == 0
@@ -236,8 +244,8 @@ def test_compare_counts_the_runs_that_reactivate(tmp_path, capsys):
     assert is_png(f"{prefix}.png")
 
 
-def test_compare_refusals(tmp_path, capsys):
-    write_replicates(tmp_path / "a", [lambda d: 1.0])
+def test_compare_refusals(tmp_path, fake_runner, capsys):
+    write_replicates(tmp_path / "a", fake_runner[0], [lambda d: 1.0])
     assert cli.main(["compare", str(tmp_path / "a"), "--label", "x", "--label", "y",
                      "--out", str(tmp_path / "o")]) == 1
     assert "2 label(s) for 1 sweep(s)" in capsys.readouterr().err

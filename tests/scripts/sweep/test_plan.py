@@ -8,6 +8,7 @@ import shlex
 
 import numpy as np
 import pytest
+from conftest import FAKE_CONSTANTS
 
 from granuloma_sweep import cli
 from granuloma_sweep.plan import (Range, SweepError, grid_runs, lhs_samples, parse_at,
@@ -112,8 +113,8 @@ def test_at_forms(text, ok):
 
 def test_task_lines_are_plain_runner_calls_with_their_own_directories():
     runs = sample_runs(["A.a", "B.b"], [["0.5", "3"], ["0.25", "7"]], [1, 2])
-    lines = task_lines("/bin/run", "/p.xml", runs, "/out", 3, "m,1,144", None,
-                       ["50:A.a=1", "60:B.b=2"], 144)
+    lines = task_lines("/bin/run", "/p.xml", runs, "/out", 3, "m,1,6", None,
+                       ["50:A.a=1", "60:B.b=2"], 6, 18)
     assert len(lines) == 4
     words = [shlex.split(line) for line in lines]
     for w, run in zip(words, runs):
@@ -123,8 +124,9 @@ def test_task_lines_are_plain_runner_calls_with_their_own_directories():
         assert [w[i + 1] for i, x in enumerate(w) if x == "--at"] == ["50:A.a=1", "60:B.b=2"]
         assert [w[i + 1] for i, x in enumerate(w) if x == "--set"] == \
             [f"{n}={v}" for n, v in run.sets]
-        assert w[w.index("--csv-interval") + 1] == "144"
-        assert w[w.index("--state-interval") + 1] == str(3 * 144)
+        assert w[w.index("--test1") + 1] == "m,1,6"
+        assert w[w.index("--csv-interval") + 1] == "6"
+        assert w[w.index("--state-interval") + 1] == "18"
         assert w[w.index("-o") + 1] == f"/out/runs/{run.name}"
         assert w[-2:] == ["--summary", "/out/summary.csv"]
     # Seed by seed over the samples.
@@ -173,6 +175,15 @@ def test_every_kind_of_sweep_passes_at_to_every_run_and_checks_it(fake_runner, t
         assert os.path.isdir(w[w.index("-o") + 1])
     definition = json.loads((out / "sweep.json").read_text())
     assert definition["at"] == ["20:Mac.dCCL2=4", "30:Treg.probX=0"]
+    assert definition["runner"] == fake_runner[0]
+    # A day is the runner's, not one written here: a row a day, the test
+    # sampled every step and judged daily, one state at the end (200 days).
+    spd = FAKE_CONSTANTS.steps_per_day
+    for line in lines:
+        w = shlex.split(line)
+        assert w[w.index("--csv-interval") + 1] == str(spd)
+        assert w[w.index("--test1") + 1] == f"m,1,{spd}"
+        assert w[w.index("--state-interval") + 1] == str(200 * spd)
     # The runner saw each --at before any run.
     calls = log.read_text().splitlines()
     assert any("--timesteps 0" in c and "--at 20:Mac.dCCL2=4" in c for c in calls)
