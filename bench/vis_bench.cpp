@@ -9,13 +9,14 @@
 
 #include "model/rand.h"
 #include "model/recruitmentprob.h"
+#include "params/modelconstants.h"
 #include "params/params.h"
 #include "run/simulation.h"
 #include "vis/offscreenview.h"
 
 namespace {
 
-constexpr int kGrownSteps = 144 * 30;
+constexpr int kGrownSteps = ModelConstants::kStepsPerDay * 30;
 
 // The view of a seeded run (seed 1) advanced 30 days; GR_BENCH_PARAMS names
 // another parameter file.

@@ -23,7 +23,8 @@ PARAMS=${4:-data/default.xml}
 RUNNER=$BUILD/run/granuloma-run
 DESKTOP=$BUILD/run/granuloma
 WORK=$(mktemp -d)
-STEPS=$((DAYS * 144))
+# The steps of those days, as the runner counts them.
+STEPS=$((DAYS * $("$RUNNER" --constants | sed -n "s/^steps_per_day=//p")))
 
 display=:$((90 + RANDOM % 400))
 Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
