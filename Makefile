@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitize run movie plot scenarios bench fuzz package clean
+.PHONY: all deps configure build test test-quick test-sanitize run movie plot scenarios bench fuzz package clean format format-check
 
 all: build
 
@@ -21,6 +21,18 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The GoogleTest programs alone (model, runner, windows): a few minutes.
+test-quick: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L quick
+
+# Every C++ file of the tree as .clang-format says; format-check only lists
+# those that differ and fails (CI runs it).
+CXX_SOURCES = $(shell git ls-files '*.cpp' '*.h')
+format: deps
+	@clang-format -i $(CXX_SOURCES)
+format-check: deps
+	@clang-format --dry-run --Werror $(CXX_SOURCES)
 
 # Every test again in a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-asan/: a report fails its test. A test

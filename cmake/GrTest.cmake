@@ -4,7 +4,8 @@
 # their own main (for instance one that creates a Qt application object), so
 # GoogleTest's main is not linked. WINDOWS: the tests open windows; their main
 # (tests/gui/guimain.cpp) runs each test process in an Xvfb of its own, and
-# they carry the label "windows" (ctest -L windows). TIMEOUT:
+# they carry the label "windows" (ctest -L windows). Every test registered
+# here carries the label "quick" (ctest -L quick). TIMEOUT:
 # each test fails after that many seconds, for tests whose fault would be a
 # hang.
 include(GoogleTest)
@@ -24,8 +25,12 @@ function(gr_add_test name)
     if(ARG_TIMEOUT)
         list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
     endif()
+    # Every GoogleTest program is quick (ctest -L quick: a few minutes on two
+    # cores); the sweeps and the scenario check are not.
     if(ARG_WINDOWS)
-        list(APPEND properties LABELS windows)
+        list(APPEND properties LABELS "quick;windows")
+    else()
+        list(APPEND properties LABELS quick)
     endif()
     if(GR_SANITIZE)
         # A sanitizer report ends a process (a test or the runner it starts)

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential
   cmake
+  clang-format
   make
   pkg-config
   libboost-dev

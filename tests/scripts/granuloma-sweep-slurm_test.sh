@@ -13,9 +13,10 @@ here=$(dirname "$0")
 source "$here/sweeptest.sh"
 source "$here/slurmnode.sh"
 
+# Exit status 77: CTest counts the test as skipped and shows this reason.
 if [[ $(id -u) -ne 0 ]]; then
-    echo "The test Slurm runs as root (SlurmUser=root); run this test as root." >&2
-    exit 1
+    echo "Skipped: the one-node test Slurm runs its daemons as root (SlurmUser=root); run this test as root." >&2
+    exit 77
 fi
 node=$work/node
 test_cleanup() { slurm_node_stop "$node"; }
