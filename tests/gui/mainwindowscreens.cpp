@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QScrollArea>
 #include <QTimer>
 #include <iostream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "gui/statwidget.h"
 #include "model/rand.h"
 #include "model/recruitmentprob.h"
+#include "params/modelconstants.h"
 #include "params/params.h"
 #include "run/simulation.h"
 #include "vis/agentsvisualization.h"
@@ -41,8 +43,8 @@ int main(int argc, char** argv) {
     }
     QDir().mkpath(dir);
 
-    ScalarAgentGrid agentGrid(100);
-    AgentsVisualization agentsVisualization(100, &agentGrid);
+    ScalarAgentGrid agentGrid(ModelConstants::kGridRows);
+    AgentsVisualization agentsVisualization(ModelConstants::kGridRows, &agentGrid);
     MainInterface mainInterface(&agentsVisualization, &agentGrid);
     GLWindow glWindow(&mainInterface, nullptr);
     auto* pAgents = new AgentsWidget(&agentsVisualization, nullptr);
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
     glWindow.resizeGLWidget(512, 512);
 
     Ui_MainWindowClass& ui = window.getUi();
-    ui.spinBoxStopTime->setValue(days * 144);
+    ui.spinBoxStopTime->setValue(days * ModelConstants::kStepsPerDay);
     ui.checkBoxStopClearance->setChecked(false);
     // An outcome test on bacteria, as `make run` uses.
     ui.comboBoxOutcomeNumber->setCurrentIndex(0);
@@ -94,5 +96,33 @@ int main(int argc, char** argv) {
     }
     glWindow.updateWindow();
     glWindow.grabFrameBuffer().save(dir + "/view.png");
+
+    // A diffusion method that cannot run, chosen on the Simulation page of
+    // the stopped run: the box that refuses it, then the page with the method
+    // in use.
+    for (int i = 0; i < ui.toolBox->count(); i++) {
+        if (ui.toolBox->widget(i)->isAncestorOf(ui.comboBoxDiffusion)) {
+            ui.toolBox->setCurrentIndex(i);
+        }
+    }
+    for (QWidget* pParent = ui.comboBoxDiffusion; pParent; pParent = pParent->parentWidget()) {
+        if (auto* pArea = qobject_cast<QScrollArea*>(pParent)) {
+            pArea->ensureWidgetVisible(ui.comboBoxDiffusion);
+            break;
+        }
+    }
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* pBox = QApplication::activeModalWidget()) {
+            poll.stop();
+            save(pBox, "diffusion-refused-box");
+            pBox->close();
+            QApplication::quit();
+        }
+    });
+    poll.start(20);
+    ui.comboBoxDiffusion->setCurrentText(MainWindow::_DIFF_SOR_CORRECT);
+    QApplication::exec();
+    save(&window, "diffusion-refused-page");
     return 0;
 }
