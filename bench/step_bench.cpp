@@ -110,7 +110,7 @@ GrSubSteps::Constants subStepConstants() {
             fields.kChemokines,
             GrDiffusion::THRESHOLD,
             p.getParam(PARAM_GR_K_INT1),
-            4.816e12 * p.getParam(PARAM_GR_KD1)};
+            ModelConstants::kMolarToMolecules * p.getParam(PARAM_GR_KD1)};
 }
 
 // The engine's sweep for 100 sub-steps on the fields of the state; with
@@ -250,7 +250,7 @@ void BM_NaiveSubSteps(benchmark::State& state) {
     const double cC = p.getParam(PARAM_GR_DIFFUSIVITY_CHEMOKINES) * 6 / 4e-6;
     const double kC = p.getParam(PARAM_GR_DEG_RATE_CHEMOKINES);
     const double kInt1 = p.getParam(PARAM_GR_K_INT1);
-    const double K = 4.816e12 * p.getParam(PARAM_GR_KD1);
+    const double K = ModelConstants::kMolarToMolecules * p.getParam(PARAM_GR_KD1);
 
     auto diffuse = [](const std::vector<double>& old, double* out, double c, double k) {
         for (int i = 1; i <= NROWS; i++) {

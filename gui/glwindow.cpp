@@ -134,25 +134,25 @@ void GLWindow::selectCell(int row, int col) {
 
 void GLWindow::moveSelectionLeft() {
     if (_selRow != -1) {
-        emit updateSelection(_selRow, (_selCol + 99) % 100);
+        emit updateSelection(_selRow, (_selCol + NCOLS - 1) % NCOLS);
     }
 }
 
 void GLWindow::moveSelectionRight() {
     if (_selRow != -1) {
-        emit updateSelection(_selRow, (_selCol + 101) % 100);
+        emit updateSelection(_selRow, (_selCol + 1) % NCOLS);
     }
 }
 
 void GLWindow::moveSelectionUp() {
     if (_selRow != -1) {
-        emit updateSelection((_selRow + 101) % 100, _selCol);
+        emit updateSelection((_selRow + 1) % NROWS, _selCol);
     }
 }
 
 void GLWindow::moveSelectionDown() {
     if (_selRow != -1) {
-        emit updateSelection((_selRow + 99) % 100, _selCol);
+        emit updateSelection((_selRow + NROWS - 1) % NROWS, _selCol);
     }
 }
 

@@ -725,7 +725,7 @@ bool Params::checkArithmetic() const {
         // bound over 100 sub-steps a step, below 0 it flips sign.
         {PARAM_GR_DEG_RATE_TNF, fraction},
         {PARAM_GR_DEG_RATE_CHEMOKINES, fraction},
-        // The receptor occupancy x / (KD1 * 4.816e12 + x) is 0/0 at KD1 = 0.
+        // The receptor occupancy x / (KD1 * kMolarToMolecules + x) is 0/0 at KD1 = 0.
         {PARAM_GR_KD1, {0.0, true, kLargest / kMolarToMolecules}},
         // Negative secretion empties a compartment below 0, where the
         // occupancy's denominator can reach 0.
