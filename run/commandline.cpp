@@ -258,6 +258,10 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     }
 
     if (_csvInterval < 0 || _pngInterval < 0) {
+        const bool csv = _csvInterval < 0;
+        err << "The " << (csv ? "statistics" : "picture") << " interval (--"
+            << (csv ? "csv" : "png") << "-interval) must be 0 (off) or a number of steps, not "
+            << (csv ? _csvInterval : _pngInterval) << "." << std::endl;
         printUsage(out, programName, description);
         return 1;
     }
@@ -266,7 +270,10 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     // cannot be searched) is as unusable as one that is not there.
     std::error_code error;
     if (_outputGiven && !std::filesystem::is_directory(_outputDir, error)) {
-        err << "Specified output directory '" << _outputDir << "' does not exist" << std::endl;
+        // A file of that name is there, but it is not a directory.
+        const bool isFile = std::filesystem::exists(_outputDir, error);
+        err << "Specified output directory '" << _outputDir << "' "
+            << (isFile ? "is not a directory" : "does not exist") << std::endl;
         return 1;
     }
 
@@ -277,7 +284,9 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
     if (std::sscanf(_resolution.c_str(), "%dx%d%c", &_width, &_height, &rest) != 2 ||
         _width < _MIN_RESOLUTION || _width > _MAX_RESOLUTION || _height < _MIN_RESOLUTION ||
         _height > _MAX_RESOLUTION) {
-        err << "Invalid resolution specified" << std::endl;
+        err << "Invalid resolution specified" << std::endl
+            << "Give the size as WIDTHxHEIGHT, each side from " << _MIN_RESOLUTION << " to "
+            << _MAX_RESOLUTION << " pixels (for example 512x512)." << std::endl;
         return 1;
     }
 
@@ -317,6 +326,13 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
             _outcomeTest[i]._method = OUTCOME_MTB;
         } else {
             err << "Outcome method must be either area ('a') or mtb ('m')" << std::endl;
+            return 1;
+        }
+        // A test that never samples would stay "None" however long the run.
+        if (_outcomeTest[i]._samplePeriod < 1 || _outcomeTest[i]._testPeriod < 1) {
+            err << "The sample and test periods of --" << option << " must be at least 1 step, not "
+                << _outcomeTest[i]._samplePeriod << " and " << _outcomeTest[i]._testPeriod << "."
+                << std::endl;
             return 1;
         }
     }

@@ -89,11 +89,17 @@ TEST(GranulomaTest, WindowOptionChecks) {
     };
     const std::vector<Case> cases = {
         {"version first", "--version --help", 0, "", "Version: 12022010\n"},
-        {"resolution without height", kParams + " --res 800", 1, "Invalid resolution specified\n",
+        {"resolution without height", kParams + " --res 800", 1,
+         "Invalid resolution specified\nGive the size as WIDTHxHEIGHT, each side from 16 to 8192 "
+         "pixels (for example 512x512).\n",
          ""},
-        {"resolution without width", kParams + " --res x600", 1, "Invalid resolution specified\n",
+        {"resolution without width", kParams + " --res x600", 1,
+         "Invalid resolution specified\nGive the size as WIDTHxHEIGHT, each side from 16 to 8192 "
+         "pixels (for example 512x512).\n",
          ""},
-        {"negative picture interval", kParams + " --png-interval -1", 1, "", "Usage: "},
+        {"negative picture interval", kParams + " --png-interval -1", 1,
+         "The picture interval (--png-interval) must be 0 (off) or a number of steps, not -1.\n",
+         "Usage: "},
         {"unknown border data set", kParams + " -g Smoke", 1,
          "Invalid granuloma dataset name. It must be one of:\n" + names, ""},
         {"snapshot without output", kParams + " --snapshot /nonexistent/state", 1,
@@ -701,14 +707,19 @@ TEST(GranulomaTest, WithoutADisplay) {
     const std::vector<Case> cases = {
         {"help", "--help", 0, "", note},
         {"version", "--version", 0, "", "Version: 12022010\n"},
-        {"checked option", kParams + " --res 5", 1, "Invalid resolution specified\n", ""},
+        {"checked option", kParams + " --res 5", 1,
+         "Invalid resolution specified\nGive the size as WIDTHxHEIGHT, each side from 16 to 8192 "
+         "pixels (for example 512x512).\n",
+         ""},
         {"no parameter file", "--script", 1, "Input file missing\n", ""},
         {"a run", kParams + " --script -t 1", 1, "No display found (DISPLAY is not set).\n" + note,
          ""},
         // Qt's own options are Qt's, with or without a display; one that
         // names a display is used.
         {"qt options", kParams + " -style fusion -reverse --qwindowtitle=x --res 5", 1,
-         "Invalid resolution specified\n", ""},
+         "Invalid resolution specified\nGive the size as WIDTHxHEIGHT, each side from 16 to 8192 "
+         "pixels (for example 512x512).\n",
+         ""},
         {"a display named by qt's option",
          kParams + " -display " + std::string(std::getenv("DISPLAY")) + " --script -t 1", 0, "",
          ""},
