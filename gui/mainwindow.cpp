@@ -640,16 +640,23 @@ void MainWindow::writeFinalOutput(bool picture, bool row, bool state) {
 
 void MainWindow::writeDueOutput(int time, const GrStat& stats, bool picture, bool row, bool state) {
     Simulation* pSimulation = _pMainInterface->_pSimulation;
+    // A file that cannot be written has been reported; the run counts it.
     if (picture) {
-        _pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString());
+        if (!_pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString())) {
+            _schedule.markLost(OutputSchedule::PICTURE);
+        }
         _schedule.markWritten(OutputSchedule::PICTURE, time);
     }
     if (row) {
-        _pSnapshot->takeSnapshot(time, stats);
+        if (!_pSnapshot->takeSnapshot(time, stats)) {
+            _schedule.markLost(OutputSchedule::ROW);
+        }
         _schedule.markWritten(OutputSchedule::ROW, time);
     }
     if (state) {
-        _pSnapshot->takeStateSnapshot(time, *pSimulation);
+        if (!_pSnapshot->takeStateSnapshot(time, *pSimulation)) {
+            _schedule.markLost(OutputSchedule::STATE);
+        }
         _schedule.markWritten(OutputSchedule::STATE, time);
     }
 }

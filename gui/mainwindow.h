@@ -94,6 +94,8 @@ public:
     MainInterface::GridNames gridNames() const;
 
     SimStatus getStatus() const { return _status; }
+    // Which files were due and which of them were lost.
+    const OutputSchedule& getSchedule() const { return _schedule; }
     const StatSeries& getSeries() const { return _series; }
     PlotWidget* getPlotWidget() const { return _pPlotWidget; }
     Ui_MainWindowClass& getUi() { return _ui; }

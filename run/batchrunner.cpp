@@ -238,6 +238,7 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         err << "The movie '" << line._movieFile << "' could not be written: " << error << "."
             << std::endl;
         movieFailed = true;
+        schedule.markLost(OutputSchedule::FRAME);
     };
     // The files due at a step, in the order the run writes them; `atEnd`
     // adds those of the last (or first) step that the periods do not reach.
@@ -254,14 +255,19 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             !pMovie->addFrame(_takePicture(MovieWriter::dayText(time)))) {
             reportMovieFailure();
         }
-        if (due(OutputSchedule::PICTURE)) {
-            pSnapshot->takePicture(time, _takePicture(QString()), QString());
+        if (due(OutputSchedule::PICTURE) &&
+            !pSnapshot->takePicture(time, _takePicture(QString()), QString())) {
+            schedule.markLost(OutputSchedule::PICTURE);
         }
-        if (due(OutputSchedule::ROW)) {
-            pSnapshot->takeSnapshot(time, sim.getStats());
+        if (due(OutputSchedule::ROW) && !pSnapshot->takeSnapshot(time, sim.getStats())) {
+            schedule.markLost(OutputSchedule::ROW);
         }
-        if (due(OutputSchedule::STATE) && pSnapshot->takeStateSnapshot(time, sim)) {
-            files.states << pSnapshot->stateFilePath(time);
+        if (due(OutputSchedule::STATE)) {
+            if (pSnapshot->takeStateSnapshot(time, sim)) {
+                files.states << pSnapshot->stateFilePath(time);
+            } else {
+                schedule.markLost(OutputSchedule::STATE);
+            }
         }
     };
     // The movie starts with a frame of the step the run starts from.
@@ -372,6 +378,10 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
             << Snapshot::timeText(cleared).toStdString()
             << "); the run went on to its time limit (--past-clearance)\n";
     }
+    if (schedule.anyLost()) {
+        out << "Not written: " << schedule.lostText()
+            << " (the messages on standard error name them)\n";
+    }
     printTiming(out, sim.getTime() - first, clock.nsecsElapsed() / 1e9);
     // A sweep counts a run as done by its exit status, so a lost row must fail.
     // The row's overrides are the --set ones, then the interventions as given.
@@ -385,7 +395,7 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         err << "Failed to append the summary to '" << line._summaryFile << "'." << std::endl;
         return 1;
     }
-    // A sweep must not take a run with a lost table for a finished one, nor
-    // a user a run whose movie was lost.
-    return csvLost || movieFailed ? 1 : 0;
+    // A sweep must not take a run with a lost table, picture or state for a
+    // finished one, nor a user a run whose movie was lost.
+    return csvLost || schedule.anyLost() ? 1 : 0;
 }

@@ -277,6 +277,19 @@ int CommandLine::check(const po::variables_map& vm, const std::string& programNa
         return 1;
     }
 
+    // Intervals of files that only an output directory receives.
+    if (!_outputGiven) {
+        std::string unused;
+        for (const char* option : {"csv-interval", "png-interval", "state-interval"}) {
+            if (vm.count(option) && !vm[option].defaulted() && vm[option].as<int>() != 0) {
+                unused += std::string(unused.empty() ? "" : ", ") + "--" + option;
+            }
+        }
+        if (!unused.empty()) {
+            err << unused << ": nothing is written without --output" << std::endl;
+        }
+    }
+
     // The view draws into a framebuffer of this size: a side below
     // _MIN_RESOLUTION shows no tissue, one above _MAX_RESOLUTION exceeds what
     // the OpenGL drivers draw into.

@@ -214,6 +214,13 @@ int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainIn
         if (mainWindow._pSnapshot && mainWindow._pSnapshot->csvFailed()) {
             status = 1;
         }
+        // A run that lost a file it was asked for has failed, as in the
+        // headless runner.
+        if (mainWindow.getSchedule().anyLost()) {
+            std::cerr << "Not written: " << mainWindow.getSchedule().lostText()
+                      << " (the messages above name them)" << std::endl;
+            status = 1;
+        }
     } else {
         mainWindow.fitToScreen();
         mainWindow.show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 // Which files of a run are due at a step: a statistics row, a saved state, a
@@ -36,6 +37,15 @@ public:
     // Nothing counts as written: a loaded state's step is written again.
     void reset();
 
+    // A file that was due could not be written (its message has gone to
+    // the user already). A run that lost a file it was asked for has failed.
+    void markLost(Output output) { _lost[output]++; }
+    int lost(Output output) const { return _lost[output]; }
+    bool anyLost() const;
+    // What was lost, for a run's summary: "2 pictures, 1 state file, the
+    // statistics file, the movie"; empty when nothing was.
+    std::string lostText() const;
+
     // The periods above 0 of the files (not the movie), after whose steps
     // the simulation thread waits until the window has written them.
     std::vector<int> holdPeriods() const;
@@ -47,4 +57,5 @@ public:
 private:
     std::array<int, OUTPUT_COUNT> _period;
     std::array<int, OUTPUT_COUNT> _written;
+    std::array<int, OUTPUT_COUNT> _lost{};
 };

@@ -89,6 +89,8 @@ TEST(GranulomaTest, WindowOptionChecks) {
     };
     const std::vector<Case> cases = {
         {"version first", "--version --help", 0, "", "Version: 12022010\n"},
+        {"intervals without an output directory", kParams + " --script -t 1 --csv-interval 1", 0,
+         "--csv-interval: nothing is written without --output\n", ""},
         {"resolution without height", kParams + " --res 800", 1,
          "Invalid resolution specified\nGive the size as WIDTHxHEIGHT, each side from 16 to 8192 "
          "pixels (for example 512x512).\n",
@@ -569,7 +571,11 @@ TEST(GranulomaTest, PathsReachTheFileSystemUnchanged) {
 // Output that cannot be written is never lost in silence: as a user who may
 // not write into the output directory, each program names the file it
 // could not write, the runner's summary names no file that is not there,
-// and a run whose statistics file cannot be written ends with status 1.
+// and a run that lost any file it was asked for (statistics, picture,
+// state) ends with status 1 and says which. Both ways round: a statistics
+// file that may be written in a directory that takes no new file, and a
+// statistics file that may not be written in a directory that takes
+// pictures and states.
 TEST(GranulomaTest, UnwritableOutputIsReported) {
     const fs::path base = freshDir("unwritable");
     fs::permissions(base, fs::perms::all, fs::perm_options::replace);
@@ -577,64 +583,125 @@ TEST(GranulomaTest, UnwritableOutputIsReported) {
     fs::copy_file(GR_DESKTOP, base / "granuloma");
     fs::copy_file(GR_RUNNER, base / "granuloma-run");
     fs::copy_file(kParams, base / "params.xml");
+    const fs::perms readable =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms searchable =
+        readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    // A directory that takes no new file.
     const fs::path readOnly = base / "read-only";
     fs::create_directories(readOnly);
-    fs::permissions(readOnly,
-                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::replace);
+    fs::permissions(readOnly, searchable, fs::perm_options::replace);
+    // A directory that takes no new file but holds a statistics file that
+    // anyone may write.
+    const fs::path onlyStatistics = base / "only-statistics";
+    fs::create_directories(onlyStatistics);
+    std::ofstream(onlyStatistics / "seed1.csv").close();
+    fs::permissions(
+        onlyStatistics / "seed1.csv",
+        fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec,
+        fs::perm_options::replace);
+    fs::permissions(onlyStatistics, searchable, fs::perm_options::replace);
+    // A directory that takes anything but the statistics file, which is
+    // there and may not be written.
+    const fs::path noStatistics = base / "no-statistics";
+    fs::create_directories(noStatistics);
+    std::ofstream(noStatistics / "seed1.csv").close();
+    fs::permissions(noStatistics / "seed1.csv", readable, fs::perm_options::replace);
+    fs::permissions(noStatistics, fs::perms::all, fs::perm_options::replace);
     // The superuser writes anywhere: the programs then run as nobody.
     const std::string asUser =
         ::getuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
     const std::string params = (base / "params.xml").string();
-    const std::string dir = readOnly.string() + "/";
+    const std::string runner = (base / "granuloma-run").string() + " " + params + " -s 1 -t 20 ";
+    const std::string desktop =
+        "timeout 60 " + (base / "granuloma").string() + " " + params + " --script -s 1 -t 20 ";
+    const auto in = [](const fs::path& dir) { return dir.string() + "/"; };
     struct Case {
         const char* name;
         std::string command;
-        int status;
+        fs::path dir;
         std::vector<std::string> messages;
+        std::string notWritten;          // the summary's line, or empty
+        std::vector<std::string> files;  // what the directory holds afterwards
     };
+    const std::string states = "Not written: 2 state files";
     const std::vector<Case> cases = {
         {"runner with statistics",
-         (base / "granuloma-run").string() + " " + params + " -s 1 -t 20 --csv-interval 10 -o " +
-             readOnly.string(),
-         1,
-         {"Failed to open/create file '" + dir + "seed1.csv' for writing."}},
+         runner + "--csv-interval 10 -o " + readOnly.string(),
+         readOnly,
+         {"Failed to open/create file '" + in(readOnly) + "seed1.csv' for writing."},
+         "",
+         {}},
         {"runner with states",
-         (base / "granuloma-run").string() + " " + params + " -s 1 -t 20 --state-interval 10 -o " +
-             readOnly.string(),
-         0,
-         {"Failed to open/create file '" + dir + "000d01h40m.state' for writing.",
-          "Failed to open/create file '" + dir + "000d03h20m.state' for writing."}},
+         runner + "--state-interval 10 -o " + readOnly.string(),
+         readOnly,
+         {"Failed to open/create file '" + in(readOnly) + "000d01h40m.state' for writing.",
+          "Failed to open/create file '" + in(readOnly) + "000d03h20m.state' for writing."},
+         states,
+         {}},
+        {"runner with its statistics but no states",
+         runner + "--csv-interval 10 --state-interval 10 -o " + onlyStatistics.string(),
+         onlyStatistics,
+         {"Failed to open/create file '" + in(onlyStatistics) + "000d01h40m.state' for writing.",
+          "Failed to open/create file '" + in(onlyStatistics) + "000d03h20m.state' for writing."},
+         states,
+         {"seed1.csv"}},
+        {"runner with states but no statistics",
+         runner + "--csv-interval 10 --state-interval 10 -o " + noStatistics.string(),
+         noStatistics,
+         {"Failed to open/create file '" + in(noStatistics) + "seed1.csv' for writing."},
+         "",
+         {"seed1.csv"}},
         {"scripting with statistics",
-         "timeout 60 " + (base / "granuloma").string() + " " + params +
-             " --script -s 1 -t 20 --csv-interval 10 -o " + readOnly.string(),
-         1,
-         {"Failed to open/create file '" + dir + "seed1.csv' for writing."}},
+         desktop + "--csv-interval 10 -o " + readOnly.string(),
+         readOnly,
+         {"Failed to open/create file '" + in(readOnly) + "seed1.csv' for writing."},
+         "",
+         {}},
         {"scripting with pictures and states",
-         "timeout 60 " + (base / "granuloma").string() + " " + params +
-             " --script -s 1 -t 20 --png-interval 10 --state-interval 10 -o " + readOnly.string(),
-         0,
-         {"Failed to save picture '" + dir + "000d01h40m.png'.",
-          "Failed to open/create file '" + dir + "000d01h40m.state' for writing.",
-          "Failed to save picture '" + dir + "000d03h20m.png'.",
-          "Failed to open/create file '" + dir + "000d03h20m.state' for writing."}},
+         desktop + "--png-interval 10 --state-interval 10 -o " + readOnly.string(),
+         readOnly,
+         {"Failed to save picture '" + in(readOnly) + "000d01h40m.png'.",
+          "Failed to open/create file '" + in(readOnly) + "000d01h40m.state' for writing.",
+          "Failed to save picture '" + in(readOnly) + "000d03h20m.png'.",
+          "Failed to open/create file '" + in(readOnly) + "000d03h20m.state' for writing."},
+         "Not written: 2 pictures, 2 state files",
+         {}},
+        {"scripting with its statistics but no pictures",
+         desktop + "--csv-interval 10 --png-interval 20 -o " + onlyStatistics.string(),
+         onlyStatistics,
+         {"Failed to save picture '" + in(onlyStatistics) + "000d03h20m.png'."},
+         "Not written: 1 picture",
+         {"seed1.csv"}},
+        {"scripting with states but no statistics",
+         desktop + "--csv-interval 10 --state-interval 20 -o " + noStatistics.string(),
+         noStatistics,
+         {"Failed to open/create file '" + in(noStatistics) + "seed1.csv' for writing."},
+         "",
+         {"seed1.csv"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Result r = runProgram(asUser + c.command, "", "XDG_RUNTIME_DIR=" + base.string());
-        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;
         // Qt may add a word of its own about the runtime directory.
         std::vector<std::string> messages;
-        for (const std::string& line : lines(r.err)) {
+        std::string notWritten;
+        for (const std::string& line : lines(r.err + r.out)) {
             if (line.rfind("Failed", 0) == 0) {
                 messages.push_back(line);
             }
+            if (line.rfind("Not written: ", 0) == 0) {
+                notWritten = line.substr(0, line.find(" (the messages"));
+            }
         }
         EXPECT_EQ(messages, c.messages) << r.err;
-        EXPECT_TRUE(fileNames(readOnly).empty());
-        EXPECT_EQ(r.out.find("Statistics file:"), std::string::npos) << r.out;
+        EXPECT_EQ(notWritten, c.notWritten) << r.out << r.err;
+        EXPECT_EQ(fileNames(c.dir), c.files);
         EXPECT_EQ(r.out.find("State files"), std::string::npos) << r.out;
+        if (c.dir != onlyStatistics) {
+            EXPECT_EQ(r.out.find("Statistics file:"), std::string::npos) << r.out;
+        }
     }
 }
 

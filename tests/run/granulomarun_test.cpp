@@ -59,7 +59,12 @@ TEST(GranulomaRunTest, OptionChecks) {
         {"state file missing", kParams + " -l /nonexistent.state", 1, "",
          "Failed to open file '/nonexistent.state'.\n"},
         {"negative state interval runs", kParams + " -t 2 --state-interval -1", 0,
-         "Stopped: time limit reached\nFinal step: 2 (000d00h20m)\n", ""},
+         "Stopped: time limit reached\nFinal step: 2 (000d00h20m)\n",
+         "--state-interval: nothing is written without --output\n"},
+        {"intervals without an output directory",
+         kParams + " -t 1 --csv-interval 1 --png-interval 0 --state-interval 5", 0,
+         "Stopped: time limit reached\n",
+         "--csv-interval, --state-interval: nothing is written without --output\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
