@@ -29,6 +29,7 @@
 #include "gui/agentswidget.h"
 #include "gui/glwindow.h"
 #include "gui/plotwidget.h"
+#include "gui/savedfilename.h"
 #include "gui/statwidget.h"
 #include "model/grsimulation.h"
 #include "model/grstat.h"
@@ -932,16 +933,12 @@ void MainWindow::keepFramesOnScreen(int triesLeft) {
     }
 }
 
-QString MainWindow::pngFileName(const QString& chosen) {
-    return QFileInfo(chosen).suffix().isEmpty() ? chosen + ".png" : chosen;
-}
-
 void MainWindow::savePlots() {
     const QString chosen = QFileDialog::getSaveFileName(this, "Save plots", QString(), "*.png");
     if (chosen.isEmpty()) {
         return;
     }
-    const QString fileName = pngFileName(chosen);
+    const QString fileName = savedFileName(chosen, "png");
     if (!_pPlotWidget->savePng(fileName)) {
         showError("Failed to save file '" + fileName + "'.");
     }

@@ -206,8 +206,6 @@ private:
     // The stopped status names a reached time limit and what to change to go
     // on; a raised limit gives the plain stopped status back.
     void showTimeLimitStatus();
-    // A picture name the user chose, with ".png" when it has no extension.
-    static QString pngFileName(const QString& chosen);
     // Holds Simulation::lock and then the model lock for a change of the
     // working model's settings, between two steps.
     void changeModel(const std::function<void(GrSimulation&)>& change);

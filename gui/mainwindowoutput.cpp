@@ -12,6 +12,7 @@
 
 #include "gui/glwindow.h"
 #include "gui/mainwindow.h"
+#include "gui/savedfilename.h"
 #include "model/grsimulation.h"
 #include "model/rand.h"
 #include "params/modelconstants.h"
@@ -126,11 +127,11 @@ Snapshot* MainWindow::createSnapshot(const QString& outputDir, const QString& cs
 }
 
 void MainWindow::dumpGrids() {
-    const QString fileName = QFileDialog::getSaveFileName(this, "Save Grids", QString(), "*.csv");
-    if (fileName.isEmpty()) {
+    const QString chosen = QFileDialog::getSaveFileName(this, "Save Grids", QString(), "*.csv");
+    if (chosen.isEmpty()) {
         return;
     }
-    dumpGridsTo(fileName);
+    dumpGridsTo(savedFileName(chosen, "csv"));
 }
 
 MainInterface::GridNames MainWindow::gridNames() const {
@@ -236,7 +237,7 @@ void MainWindow::takePictureSnapshot() {
     if (chosen.isEmpty()) {
         return;
     }
-    const QString fileName = pngFileName(chosen);
+    const QString fileName = savedFileName(chosen, "png");
     if (!_pGLWindow->grabFrameBuffer().save(fileName, "png")) {
         showError("Failed to save file '" + fileName + "'.");
     }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "gui/savedfilename.h"
 #include "params/paramitfc.h"
 #include "params/paramnodeitem.h"
 #include "params/params.h"
@@ -126,12 +127,14 @@ bool ParamWindow::loadParamsFrom(const QString& fileName) {
 }
 
 void ParamWindow::saveParams() {
-    const QString fileName =
+    const QString chosen =
         QFileDialog::getSaveFileName(this, "Save parameters", QString(), "*.xml");
-    if (fileName.isEmpty()) {
+    if (chosen.isEmpty()) {
         return;
     }
-    if (!_pParamItfc->save(fileName.toLatin1().constData())) {
+    // The name reaches the file system as typed, in its own encoding.
+    const QString fileName = savedFileName(chosen, "xml");
+    if (!_pParamItfc->save(QFile::encodeName(fileName).constData())) {
         QMessageBox::critical(this, "Vize ZIV", "Failed to save file '" + fileName + "'.",
                               QMessageBox::Ok);
     }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -266,6 +268,26 @@ TEST_F(ParamWindowTest, SaveAndLoadBackWithoutAMessage) {
         .chooseFile(QString::fromStdString(saved.path()));
     click("pushButtonSave");
     EXPECT_NE(readFile(saved.path()).find("<GR"), std::string::npos);
+    click("pushButtonLoad");
+    EXPECT_TRUE(dialogs.finished());
+    EXPECT_TRUE(dialogs.unexpected().empty()) << dialogs.unexpected().front();
+    EXPECT_TRUE(Values::of(*Params::getInstance()) == before);
+}
+
+// The name a user types reaches the file system unchanged, letters beyond
+// ASCII included, and a name without an extension gets ".xml", so that the
+// Load dialog's "*.xml" lists the file: it loads back without a message.
+TEST_F(ParamWindowTest, SavedUnderTheNameAsTyped) {
+    const Values before = Values::of(*Params::getInstance());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString typed = dir.filePath(QString::fromUtf8("Größe_参数"));
+    const QString saved = typed + ".xml";
+    DialogScript dialogs;
+    dialogs.chooseFile(typed).chooseFile(saved);
+    click("pushButtonSave");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QString::fromUtf8("Größe_参数.xml")});
     click("pushButtonLoad");
     EXPECT_TRUE(dialogs.finished());
     EXPECT_TRUE(dialogs.unexpected().empty()) << dialogs.unexpected().front();
