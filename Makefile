@@ -19,12 +19,18 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# A user who is not root keeps the tests' temporary files in the build tree
+# (TEST_TMPDIR), where no file that another user's test run left in /tmp is
+# in the way. Root's runs stay in /tmp, where the tests that drop to the user
+# nobody can reach them.
+TEST_TMP = $(abspath $(BUILD_DIR))/test-tmp/
+TEST_ENV = $(if $(filter 0,$(shell id -u)),,TEST_TMPDIR=$(TEST_TMP))
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@mkdir -p $(TEST_TMP) && cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The GoogleTest programs alone (model, runner, windows): a few minutes.
 test-quick: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L quick
+	@mkdir -p $(TEST_TMP) && cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) -L quick
 
 # Every C++ file of the tree as .clang-format says; format-check only lists
 # those that differ and fails (CI runs it).
