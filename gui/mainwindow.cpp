@@ -1,5 +1,8 @@
 #include "gui/mainwindow.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -140,6 +143,7 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
     initHeightPlotPage();
     initShortcuts();
     initPlots();
+    initWheel();
 
     const bool blend = _ui.checkBoxBlend->isChecked();
     _ui.labelTransparency->setEnabled(blend);
@@ -836,12 +840,52 @@ void MainWindow::initShortcuts() {
     add("up", [this] { _pGLWindow->moveSelectionUp(); });
     add("down", [this] { _pGLWindow->moveSelectionDown(); });
     add("F11", [this] { _pGLWindow->toggleFullScreen(); });
+    // Esc leaves full screen; it belongs to the view window alone, so that
+    // dialogs and editors keep their own Esc.
+    auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), _pGLWindow);
+    pEscape->setContext(Qt::WindowShortcut);
+    connect(pEscape, &QShortcut::activated, this, [this] {
+        if (_pGLWindow->isFullScreen()) {
+            _pGLWindow->toggleFullScreen();
+        }
+    });
     add("c", [this] { _pGLWindow->toggleColorBar(); });
     add("Ctrl+p", [this] { showParams(); });
     add("Ctrl+l", [this] { loadState(); });
     add("Ctrl+s", [this] { saveState(); });
     add("F10", [this] { takePictureSnapshot(); });
     add("p", [this] { _pPlotDock->toggleViewAction()->trigger(); });
+}
+
+// A wheel turned over a page scrolls the page: a spin box, slider or combo
+// box takes it only once it has the focus (a click or Tab), so that
+// scrolling past one never changes its value.
+void MainWindow::initWheel() {
+    for (QWidget* pWidget : findChildren<QWidget*>()) {
+        // Scroll bars are sliders too, and they are what scrolls the page.
+        const bool slider =
+            qobject_cast<QAbstractSlider*>(pWidget) && !qobject_cast<QScrollBar*>(pWidget);
+        if (qobject_cast<QAbstractSpinBox*>(pWidget) || slider ||
+            qobject_cast<QComboBox*>(pWidget)) {
+            pWidget->setFocusPolicy(Qt::StrongFocus);
+            pWidget->installEventFilter(this);
+        }
+    }
+}
+
+bool MainWindow::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    auto* pWidget = qobject_cast<QWidget*>(pWatched);
+    if (pEvent->type() != QEvent::Wheel || !pWidget || pWidget->hasFocus()) {
+        return QMainWindow::eventFilter(pWatched, pEvent);
+    }
+    // The scroll area of the page takes the turn instead.
+    for (QWidget* pParent = pWidget->parentWidget(); pParent; pParent = pParent->parentWidget()) {
+        if (auto* pArea = qobject_cast<QAbstractScrollArea*>(pParent)) {
+            QCoreApplication::sendEvent(pArea->viewport(), pEvent);
+            break;
+        }
+    }
+    return true;
 }
 
 // ---- Live plots --------------------------------------------------------------

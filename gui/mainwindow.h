@@ -190,6 +190,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     void initSimulationPage();
@@ -203,6 +204,7 @@ private:
     void initHeightPlotPage();
     void initShortcuts();
     void initPlots();
+    void initWheel();
     // The stopped status names a reached time limit and what to change to go
     // on; a raised limit gives the plain stopped status back.
     void showTimeLimitStatus();

@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QKeySequence>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolBox>
+#include <QWheelEvent>
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -354,6 +357,49 @@ TEST_F(MainWindowTest, DiffusionMethodsThatCannotRunAreRefused) {
         EXPECT_EQ(shownTime(), limit);
         EXPECT_EQ(sim().getFault(), "");
     }
+}
+
+// Turning the wheel over a page scrolls past its boxes: a spin box changes
+// its value by the wheel only once it has the focus.
+TEST_F(MainWindowTest, WheelChangesOnlyAFocusedBox) {
+    // Line width on the isolines page, shown and enabled.
+    QDoubleSpinBox* pBox = ui().doubleSpinBoxIsolinesLineWidth;
+    ui().checkBoxDrawIsolines->setChecked(true);
+    for (QToolBox* pToolBox : {ui().toolBox, ui().toolBoxVisualization}) {
+        for (int i = 0; i < pToolBox->count(); i++) {
+            if (pToolBox->widget(i)->isAncestorOf(pBox)) {
+                pToolBox->setCurrentIndex(i);
+            }
+        }
+    }
+    _pWindow->show();
+    _pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_pWindow.get()));
+    const auto turn = [pBox] {
+        const QPointF at(pBox->width() / 2.0, pBox->height() / 2.0);
+        QWheelEvent wheel(at, pBox->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pBox, &wheel);
+    };
+    const double before = pBox->value();
+    pBox->clearFocus();
+    turn();
+    EXPECT_EQ(pBox->value(), before) << "the wheel changed a box without the focus";
+    pBox->setFocus();
+    ASSERT_TRUE(waitFor([pBox] { return pBox->hasFocus(); }));
+    turn();
+    EXPECT_NE(pBox->value(), before) << "a focused box did not take the wheel";
+}
+
+// Esc brings the view window back from full screen.
+TEST_F(MainWindowTest, EscapeLeavesFullScreen) {
+    _pGLWindow->show();
+    _pGLWindow->toggleFullScreen();
+    ASSERT_TRUE(_pGLWindow->isFullScreen());
+    _pGLWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_pGLWindow.get()));
+    QTest::keyClick(_pGLWindow.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([this] { return !_pGLWindow->isFullScreen(); }));
 }
 
 TEST_F(MainWindowTest, OutcomePage) {
