@@ -162,6 +162,9 @@ QLineSeries* PlotWidget::line(const std::string& name) const {
 
 void PlotWidget::showSeries(const StatSeries& series) {
     for (Chart& chart : _charts) {
+        // The time axis spans the days of the series: from the day a loaded
+        // state was taken, not from day 0.
+        double firstDay = -1.0;
         double lastDay = 1.0;
         double low = chart.logScale ? 1.0 : 0.0;
         double high = 1.0;
@@ -188,10 +191,17 @@ void PlotWidget::showSeries(const StatSeries& series) {
             }
             if (!series.points(index).empty()) {
                 lastDay = std::max(lastDay, series.points(index).back().time / kStepsPerDay);
+                const double day = std::floor(series.points(index).front().time / kStepsPerDay);
+                firstDay = firstDay < 0 ? day : std::min(firstDay, day);
             }
             _lines[index]->replace(points);
+            // A single point (a loaded state before its run goes on) is no
+            // line: it is drawn as a marker.
+            _lines[index]->setPointsVisible(points.size() == 1);
         }
-        setRangeWithRoundTicks(chart.timeAxis, 0.0, std::ceil(lastDay));
+        firstDay = std::max(firstDay, 0.0);
+        setRangeWithRoundTicks(chart.timeAxis, firstDay,
+                               std::max(std::ceil(lastDay), firstDay + 1));
         if (chart.logScale) {
             const double bottom = std::pow(10.0, std::floor(std::log10(std::min(low, high))));
             const double top = std::pow(10.0, std::ceil(std::log10(high * 1.01)));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractAxis>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -246,6 +248,56 @@ TEST_F(MainWindowOutputTest, SaveAndLoadState) {
     ui().pushButtonSaveState->click();
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(_pWindow->getStatus(), SIM_PAUSED);
+}
+
+// After a load the plots start at the loaded step: its point is drawn at
+// once (a marker, as one point is no line) and the time axis begins at its
+// day, also once the run goes on.
+TEST_F(MainWindowOutputTest, PlotsStartAtTheLoadedDay) {
+    ui().checkBoxStopClearance->setChecked(false);
+    ui().spinBoxStopTime->setValue(450);
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([this] { return _pWindow->getStatus() == SIM_STOPPED; }));
+    ASSERT_TRUE(sim().wait(30000));
+    const QString path = _dir.filePath("day3.state");
+    {
+        DialogScript script;
+        script.chooseFile(path);
+        ui().pushButtonSaveState->click();
+        EXPECT_TRUE(script.finished());
+    }
+    {
+        DialogScript script;
+        script.chooseFile(path);
+        ui().pushButtonLoadState->click();
+        EXPECT_TRUE(script.finished());
+        EXPECT_TRUE(script.unexpected().empty());
+    }
+    ASSERT_EQ(shownTime(), 450);
+    PlotWidget* pPlots = _pWindow->getPlotWidget();
+    const auto timeAxis = [](QLineSeries* pLine) {
+        for (QAbstractAxis* pAxis : pLine->attachedAxes()) {
+            if (pAxis->orientation() == Qt::Horizontal) {
+                return static_cast<QValueAxis*>(pAxis);
+            }
+        }
+        return static_cast<QValueAxis*>(nullptr);
+    };
+    QLineSeries* pLine = pPlots->line("Mr");
+    ASSERT_TRUE(waitFor([pLine] { return pLine->count() == 1; }));
+    EXPECT_DOUBLE_EQ(pLine->at(0).x(), 450 / 144.0);
+    EXPECT_TRUE(pLine->pointsVisible());
+    ASSERT_NE(timeAxis(pLine), nullptr);
+    EXPECT_EQ(timeAxis(pLine)->min(), 3.0);
+
+    ui().spinBoxStopTime->setValue(600);
+    ui().pushButtonAnimation->click();
+    ASSERT_TRUE(waitFor([this] { return _pWindow->getStatus() == SIM_STOPPED; }));
+    ASSERT_TRUE(sim().wait(30000));
+    ASSERT_TRUE(waitFor([pLine] { return pLine->count() > 1; }));
+    EXPECT_FALSE(pLine->pointsVisible());
+    EXPECT_EQ(timeAxis(pLine)->min(), 3.0);
+    EXPECT_GE(timeAxis(pLine)->max(), 600 / 144.0);
 }
 
 // A state file that opens but does not parse: the box says so, and the run
