@@ -25,8 +25,9 @@ build: configure
 # nobody can reach them.
 TEST_TMP = $(abspath $(BUILD_DIR))/test-tmp/
 TEST_ENV = $(if $(filter 0,$(shell id -u)),,TEST_TMPDIR=$(TEST_TMP))
+SKIP_NOTE = $(if $(filter 0,$(shell id -u)),,echo "Not root: granuloma-sweep-slurm_test is skipped (the one-node test Slurm runs its daemons as root).";)
 test: build
-	@mkdir -p $(TEST_TMP) && cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
+	@$(SKIP_NOTE) mkdir -p $(TEST_TMP) && cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The GoogleTest programs alone (model, runner, windows): a few minutes.
 test-quick: build
