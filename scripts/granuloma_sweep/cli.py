@@ -185,7 +185,7 @@ def sweep(argv, launcher):
     lhs.add_argument("--range", action="append", default=[],
                      metavar="GROUP.attr=LOW:HIGH[:log]",
                      help="a parameter and its range, uniform or (':log') uniform in log10; "
-                          "integer parameters are rounded (repeatable)")
+                          "an integer parameter takes each integer of its range equally likely (repeatable)")
     lhs.add_argument("--lhs-seed", type=int, default=1, metavar="S",
                      help="seed of the sampling (default 1: the same command gives the "
                           "same samples)")

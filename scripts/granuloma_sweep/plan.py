@@ -89,8 +89,8 @@ def parse_seeds(text):
 @dataclasses.dataclass
 class Range:
     """One parameter of a Latin hypercube: uniform between low and high, or
-    uniform in log10 between them; an integer parameter takes the nearest
-    integer within the range."""
+    uniform in log10 between them; an integer parameter takes each integer
+    within the range equally likely (see scale)."""
     name: str
     low: float
     high: float
@@ -170,19 +170,34 @@ def lhs_unit(n, d, seed):
     return qmc.LatinHypercube(d=d, seed=seed).random(n)
 
 
+def integer_bounds(r):
+    """The least and the greatest integer of an integer parameter's range."""
+    return math.ceil(r.low), math.floor(r.high)
+
+
 def scale(unit, ranges):
-    """The unit samples as parameter values: uniform or log-uniform, integer
-    parameters rounded to the nearest integer within their range."""
+    """The unit samples as parameter values: uniform or log-uniform. An
+    integer parameter with integers lo..hi in its range takes the integer
+    part of a value drawn over [lo, hi + 1), uniformly or in log10: every
+    integer owns an interval of its own, so each is equally likely (in log10:
+    as likely as its share of the decades), both ends included. Rounding
+    instead would give each end half an interval."""
     values = np.empty_like(unit)
     for j, r in enumerate(ranges):
         u = unit[:, j]
+        if r.integer:
+            first, last = integer_bounds(r)
+            low, high = first, last + 1
+        else:
+            low, high = r.low, r.high
         if r.log:
-            lo, hi = math.log10(r.low), math.log10(r.high)
+            lo, hi = math.log10(low), math.log10(high)
             values[:, j] = 10.0 ** (lo + u * (hi - lo))
         else:
-            values[:, j] = r.low + u * (r.high - r.low)
+            values[:, j] = low + u * (high - low)
         if r.integer:
-            values[:, j] = np.clip(np.round(values[:, j]), math.ceil(r.low), math.floor(r.high))
+            # u < 1, but 10 ** (log10 of hi + 1) may round up to hi + 1.
+            values[:, j] = np.clip(np.floor(values[:, j]), low, high - 1)
     return values
 
 
@@ -404,7 +419,7 @@ def find_integers(runner, ranges):
         probe = f"{math.floor(r.low)}.5"
         message = runner.check(["--set", f"{r.name}={probe}"])
         r.integer = message is not None and "integer" in message
-        if r.integer and math.ceil(r.low) > math.floor(r.high):
+        if r.integer and integer_bounds(r)[0] > integer_bounds(r)[1]:
             fail(f"--range {r.text}: {r.name} is an integer parameter and the range holds "
                  "no integer")
 
@@ -417,7 +432,7 @@ def check_ranges(runner, ranges, samples, ats=()):
         for end, given in zip((r.low, r.high), r.bounds or (repr(r.low), repr(r.high))):
             if r.integer:
                 # The integers a sample can take.
-                given = str(min(max(round(end), math.ceil(r.low)), math.floor(r.high)))
+                given = str(integer_bounds(r)[0 if end == r.low else 1])
             ends.append((r, given))
     messages = runner.check_all([set_words([(r.name, v)]) + at_words(ats) for r, v in ends])
     for (r, value), message in zip(ends, messages):
