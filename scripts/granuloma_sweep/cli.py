@@ -16,6 +16,8 @@ from .plan import (TEST, Runner, SweepError, check_ats, check_ranges, check_valu
                    write_sweep)
 from .runfiles import Programs
 from .scenarios import SCENARIOS, scenarios
+from .seeds import parse_effect
+from .stats import CORRECTIONS
 
 USAGE = """granuloma-sweep PARAMS --vary GROUP.attribute=v1,v2,... [--vary ...]
            --seeds 1-20 [--days 200] --out DIR [options]
@@ -263,13 +265,31 @@ def collect_command(argv, launcher):
     parser.add_argument("dir", help="the sweep's output directory")
     add_runner_option(parser, launcher, default=False)
     parser.add_argument("--times", metavar="DAYS",
-                        help="LHS: days of the PRCC, a comma list (default every 10 days "
-                             "and the last)")
-    parser.add_argument("--draws", type=int, default=20,
-                        help="replicates: random pairs of seed sets per size (default 20)")
+                        help="LHS, eFAST: days of the analysis, a comma list (default every "
+                             "10 days and the last); replicates: days of the seed counts "
+                             "(default the last)")
+    parser.add_argument("--correction", choices=sorted(CORRECTIONS), default="fdr",
+                        help="LHS, eFAST: the correction for many tests: "
+                             + "; ".join(f"{k}: {v}" for k, v in CORRECTIONS.items())
+                             + " (default fdr)")
+    parser.add_argument("--effect", action="append", metavar="A=VALUE|ratio=VALUE",
+                        help="replicates: an effect the experiment is to find, a "
+                             "Vargha-Delaney A or a ratio of medians imposed on the pilot "
+                             "runs (repeatable; default A=0.64 and A=0.71)")
+    parser.add_argument("--versus", metavar="DIR",
+                        help="replicates: a second pilot arm; the effect is the difference "
+                             "between the two arms as they are")
+    parser.add_argument("--draws", type=int, default=1000,
+                        help="replicates: resampled experiments per power estimate "
+                             "(default 1000)")
     args = parser.parse_args(argv)
-    return collect(args.dir, args.times, args.draws,
-                   lambda: sweep_programs(args, [args.dir], launcher))
+    if args.effect and args.versus:
+        fail("give --effect or --versus, not both")
+    if args.effect:
+        for e in args.effect:
+            parse_effect(e)
+    return collect(args.dir, args.times, lambda: sweep_programs(args, [args.dir], launcher),
+                   args.correction, args.effect, args.versus, args.draws)
 
 
 def compare_command(argv, launcher):

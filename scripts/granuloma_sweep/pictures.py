@@ -12,7 +12,7 @@ from matplotlib.colors import LinearSegmentedColormap  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 
-from .stats import wilson  # noqa: E402
+from .stats import ranks, wilson  # noqa: E402
 
 OUTCOME_COLORS = {"containment": "#1b9e77", "dissemination": "#d95f02",
                   "clearance": "#7570b3"}
@@ -109,36 +109,51 @@ def _outcome_heat(names, points, outcomes, title):
     return fig
 
 
-def prcc_over_time(png, table, outputs, parameters, days):
+def prcc_over_time(png, table, outputs, parameters, days, note):
     """One panel per output: the PRCC of every parameter against the day,
-    significant values filled, the others hollow. table: rows (output, day,
-    parameter, prcc, p_value, significant)."""
+    significant values filled, the others hollow. table: collect.PrccRow
+    rows; note: N, the correction and its threshold."""
+    series = {(r.output, r.parameter, r.day): (r.prcc, r.significant) for r in table}
+    return _over_time(png, outputs, parameters, days, note, "PRCC",
+                      "PRCC of each parameter over time",
+                      lambda output, name, day: series[(output, name, day)],
+                      (-1.05, 1.05), zero=True)
+
+
+def _over_time(png, outputs, parameters, days, note, ylabel, title, value, ylim, zero=False,
+               styles=None):
+    """The panels of an index over time, one per output, a line per
+    parameter; value(output, name, day) gives (index, significant)."""
     colors = _colors(len(parameters))
+    styles = styles or {}
     columns = 3 if len(outputs) > 4 else len(outputs)
     rows = math.ceil(len(outputs) / columns)
     with plt.rc_context(STYLE):
-        fig = plt.figure(figsize=(4.6 * columns, 3.4 * rows + 1.3), layout="constrained")
+        fig = plt.figure(figsize=(4.6 * columns, 3.4 * rows + 1.6), layout="constrained")
         # The panels above, the legend in a strip of its own below them.
-        top, bottom = fig.subfigures(2, 1, height_ratios=[3.4 * rows + 0.4, 0.9])
+        top, bottom = fig.subfigures(2, 1, height_ratios=[3.4 * rows + 0.4, 1.2])
         axes = top.subplots(rows, columns, sharex=True, sharey=True, squeeze=False)
+        x = np.array(days, dtype=float)
         for ax, output in zip(axes.flat, outputs):
-            ax.axhline(0, color="black", lw=0.8)
+            if zero:
+                ax.axhline(0, color="black", lw=0.8)
+            defined = False
             for name, color in zip(parameters, colors):
-                series = {d: (r, s) for o, d, p, r, _, s in table
-                          if o == output.name and p == name}
-                x = np.array(days, dtype=float)
-                y = np.array([series[d][0] for d in days])
-                significant = np.array([series[d][1] for d in days])
-                ax.plot(x, y, color=color, lw=1.5)
-                ax.plot(x[significant], y[significant], "o", color=color, ms=6)
-                ax.plot(x[~significant], y[~significant], "o", color=color, ms=6,
+                pairs = [value(output.name, name, d) for d in days]
+                y = np.array([v for v, _ in pairs], dtype=float)
+                chosen = np.array([bool(s) for _, s in pairs])
+                defined = defined or not np.all(np.isnan(y))
+                ls = styles.get(name, "-")
+                ax.plot(x, y, color=color, lw=1.5, ls=ls)
+                ax.plot(x[chosen], y[chosen], "o", color=color, ms=6)
+                ax.plot(x[~chosen], y[~chosen], "o", color=color, ms=6,
                         markerfacecolor="white")
-            ax.set_ylim(-1.05, 1.05)
-            # Days without a coefficient stay visible as gaps.
+            ax.set_ylim(*ylim)
+            # Days without a value stay visible as gaps.
             span = max(days) - min(days)
             margin = span * 0.04 or 1
             ax.set_xlim(min(days) - margin, max(days) + margin)
-            if not any(o == output.name and not math.isnan(r) for o, _, _, r, _, _ in table):
+            if not defined:
                 ax.text(0.5, 0.75, "undefined: the output\ndoes not vary between samples",
                         transform=ax.transAxes, ha="center", va="center", color="gray")
             ax.set_title(output.title)
@@ -147,47 +162,87 @@ def prcc_over_time(png, table, outputs, parameters, days):
         for ax in axes[-1]:
             ax.set_xlabel("day")
         for ax in axes[:, 0]:
-            ax.set_ylabel("PRCC")
-        handles = [Line2D([], [], color=c, lw=1.5, label=n) for n, c in zip(parameters, colors)]
-        handles += [Line2D([], [], ls="", marker="o", color="gray",
-                           label=f"significant (p < 0.05/{len(parameters)})"),
+            ax.set_ylabel(ylabel)
+        handles = [Line2D([], [], color=c, lw=1.5, ls=styles.get(n, "-"), label=n)
+                   for n, c in zip(parameters, colors)]
+        handles += [Line2D([], [], ls="", marker="o", color="gray", label="significant"),
                     Line2D([], [], ls="", marker="o", color="gray", markerfacecolor="white",
                            label="not significant")]
-        bottom.legend(handles=handles, loc="center", ncol=min(4, len(handles)), frameon=False)
-        top.suptitle("PRCC of each parameter over time")
+        bottom.legend(handles=handles, loc="upper center", ncol=min(4, len(handles)),
+                      frameon=False)
+        bottom.text(0.5, 0.02, note, ha="center", va="bottom", fontsize=9, wrap=True)
+        top.suptitle(title)
         return _save(fig, png)
 
 
-def prcc_bars(png, output, day, rows):
-    """The PRCCs of one output at one day as horizontal bars; significant
-    bars solid and starred, the others hatched."""
-    names = [p for _, _, p, _, _, _ in rows]
-    values = np.array([r for _, _, _, r, _, _ in rows])
-    significant = [s for *_, s in rows]
+def prcc_bars(png, output, day, rows, note):
+    """The PRCCs of one output at one day as horizontal bars with their 95 %
+    intervals; significant bars solid and starred, the others hatched."""
+    names = [r.parameter for r in rows]
+    values = np.array([r.prcc for r in rows])
+    chosen = [r.significant for r in rows]
     with plt.rc_context(STYLE):
-        fig, ax = plt.subplots(figsize=(9, 1.4 + 0.5 * len(names)), layout="constrained")
+        fig, ax = plt.subplots(figsize=(9, 1.9 + 0.5 * len(names)), layout="constrained")
         y = np.arange(len(names))[::-1]
         shown = np.nan_to_num(values)
-        bars = ax.barh(y, shown, color=["#2166ac" if s else "#d1e5f0" for s in significant],
+        bars = ax.barh(y, shown, color=["#2166ac" if s else "#d1e5f0" for s in chosen],
                        edgecolor="#2166ac")
-        for bar, s, v in zip(bars, significant, values):
+        low = np.array([r.low for r in rows])
+        high = np.array([r.high for r in rows])
+        has = ~np.isnan(low)
+        ax.errorbar(values[has], y[has], xerr=[values[has] - low[has], high[has] - values[has]],
+                    fmt="none", ecolor="black", elinewidth=1, capsize=3)
+        for bar, s, v, hi, lo in zip(bars, chosen, values, high, low):
             if not s:
                 bar.set_hatch("//")
             if math.isnan(v):
                 label, x, align = "undefined (no variation)", 0.02, "left"
             else:
                 label = f"{v:+.2f}" + (" *" if s else "")
-                x, align = (v + 0.03, "left") if v >= 0 else (v - 0.03, "right")
+                end = hi if not math.isnan(hi) else v
+                start = lo if not math.isnan(lo) else v
+                x, align = (max(v, end) + 0.03, "left") if v >= 0 else (min(v, start) - 0.03,
+                                                                       "right")
             ax.text(x, bar.get_y() + bar.get_height() / 2, label, va="center", ha=align)
         ax.axvline(0, color="black", lw=0.8)
-        ax.set_xlim(-1.15, 1.15)
+        ax.set_xlim(-1.3, 1.3)
         ax.set_yticks(y, names)
-        ax.set_xlabel("PRCC")
-        ax.set_title(f"PRCC of {output.title}, day {day}")
+        ax.set_xlabel("PRCC with its 95 % interval (Fisher's z)")
+        ax.set_title(f"PRCC of {output.title}, day {day}\n{note}", fontsize=9)
         ax.legend(handles=[Patch(facecolor="#2166ac", label="significant *"),
                            Patch(facecolor="#d1e5f0", edgecolor="#2166ac", hatch="//",
                                  label="not significant")],
                   loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8)
+        return _save(fig, png)
+
+
+def rank_scatter(png, output, day, names, values, y, rows):
+    """The ranks of an output (each sample's mean over its seeds) against
+    the ranks of each parameter, a panel per parameter with its PRCC: a
+    relation that rises and falls shows here and hides from the PRCC."""
+    present = ~np.isnan(y)
+    columns = min(4, len(names))
+    lines = math.ceil(len(names) / columns)
+    prccs = {r.parameter: r for r in rows}
+    with plt.rc_context(STYLE):
+        fig, axes = plt.subplots(lines, columns,
+                                 figsize=(max(7.0, 3.4 * columns), 3.1 * lines + 0.6),
+                                 squeeze=False, layout="constrained", sharey=True)
+        ry = ranks(y[present]) if present.any() else np.array([])
+        for ax, (j, name) in zip(axes.flat, enumerate(names)):
+            rx = ranks(values[present, j])
+            ax.plot(rx, ry, "o", ms=4, color="#2166ac", alpha=0.8)
+            r = prccs[name]
+            label = "PRCC undefined" if math.isnan(r.prcc) else \
+                f"PRCC {r.prcc:+.2f}" + (" *" if r.significant else "")
+            ax.set_title(f"{name}\n{label}", fontsize=9)
+            ax.set_xlabel("rank of the parameter")
+        for ax in axes[:, 0]:
+            ax.set_ylabel(f"rank of {output.name}")
+        for ax in axes.flat[len(names):]:
+            ax.set_visible(False)
+        fig.suptitle(f"{output.title}, day {day}: ranks over {int(present.sum())} samples "
+                     "(each sample's mean over its seeds)")
         return _save(fig, png)
 
 

@@ -6,7 +6,8 @@ import numpy as np
 import pytest
 from scipy import stats as sps
 
-from granuloma_sweep.stats import growth_test, prcc, vargha_delaney
+from granuloma_sweep.stats import (adjust, growth_test, prcc, prcc_interval, prcc_threshold,
+                                   significant, vargha_delaney)
 
 
 def prcc_by_inverse(x, y):
@@ -125,3 +126,84 @@ def test_growth_test_against_a_hand_computed_welch_test():
 ])
 def test_growth_test_without_variance(before, after, expected):
     assert growth_test(before, after) == expected
+
+
+# ---------------------------------------------------------------------------
+# Corrections for many tests, PRCC intervals and thresholds
+
+
+@pytest.mark.parametrize("correction, p, expected", [
+    # Benjamini-Hochberg by hand: sorted 0.005, 0.01, 0.03, 0.04 times 4 / rank
+    # = 0.02, 0.02, 0.04, 0.04 (already rising).
+    ("fdr", [0.01, 0.04, 0.03, 0.005], [0.02, 0.04, 0.04, 0.02]),
+    # 0.04 x 3 / 3 = 0.04 lowers 0.03 x 3 / 2 = 0.045 (step-up).
+    ("fdr", [0.01, 0.03, 0.04], [0.03, 0.04, 0.04]),
+    # Undefined tests are no tests: m = 2.
+    ("fdr", [0.2, math.nan, 0.01], [0.2, math.nan, 0.02]),
+    ("bonferroni", [0.01, 0.3, math.nan, 0.001], [0.03, 0.9, math.nan, 0.003]),
+    ("bonferroni", [0.6, 0.5], [1.0, 1.0]),
+])
+def test_adjusted_p_values_against_hand_values(correction, p, expected):
+    np.testing.assert_allclose(adjust(p, correction), expected, rtol=1e-12)
+
+
+def test_bonferroni_within_each_family():
+    groups = [("living", 50), ("living", 50), ("tgam", 50), ("living", 50), ("tgam", 50)]
+    np.testing.assert_allclose(adjust([0.01, 0.02, 0.01, math.nan, 0.3], "bonferroni-each",
+                                      groups),
+                               [0.02, 0.04, 0.02, math.nan, 0.6], rtol=1e-12)
+
+
+def test_benjamini_hochberg_rejects_what_its_definition_rejects():
+    """The step-up rule itself: reject the k smallest p-values, k the largest
+    rank with p_(k) <= k q / m; on many random tables with some true effects."""
+    rng = np.random.default_rng(11)
+    for _ in range(200):
+        m = int(rng.integers(1, 60))
+        p = np.where(rng.random(m) < 0.3, rng.random(m) * 0.01, rng.random(m))
+        order = np.sort(p)
+        passing = [k for k in range(1, m + 1) if order[k - 1] <= k * 0.05 / m]
+        cut = order[max(passing) - 1] if passing else -1.0
+        np.testing.assert_array_equal(significant(adjust(p, "fdr")), p <= cut)
+
+
+def test_prcc_interval_against_hand_values():
+    # r = 0.5, N = 40, 10 parameters: z = atanh(0.5) = ln(3) / 2, 40 - 3 - 9
+    # = 28 degrees of freedom, half width 1.959964 / sqrt(28); with bc -l,
+    # tanh(z - h) = 0.1770231, tanh(z + h) = 0.7257576.
+    low, high = prcc_interval(0.5, 40, 10)
+    assert (low, high) == (pytest.approx(0.1770231, abs=1e-7), pytest.approx(0.7257576, abs=1e-7))
+    # Symmetric in the sign; undefined without a degree of freedom.
+    assert prcc_interval(-0.5, 40, 10) == (pytest.approx(-high), pytest.approx(-low))
+    assert all(math.isnan(v) for v in prcc_interval(0.5, 12, 10))
+    assert all(math.isnan(v) for v in prcc_interval(math.nan, 40, 10))
+
+
+def test_prcc_interval_and_p_value_hold_their_level_when_the_effect_is_zero():
+    """An output independent of every parameter: the interval holds the true
+    0 in about 95 % of sweeps, and p < 0.05 in about 5 %."""
+    rng = np.random.default_rng(5)
+    n, k, trials = 30, 4, 2000
+    covered = rejected = 0
+    for _ in range(trials):
+        x = rng.uniform(0, 1, (n, k))
+        y = rng.lognormal(0, 1, n)
+        r, p = prcc(x, y)
+        low, high = prcc_interval(r[0], n, k)
+        covered += low <= 0 <= high
+        rejected += p[0] < 0.05
+    # Binomial standard error at 2000 trials: 0.005.
+    assert 0.93 <= covered / trials <= 0.97
+    assert 0.03 <= rejected / trials <= 0.07
+
+
+@pytest.mark.parametrize("n, k, alpha, expected", [
+    # The textbook critical Pearson r of 10 pairs at 0.05: 0.632.
+    (10, 1, 0.05, 0.632),
+    # 40 samples of 10 parameters (29 degrees of freedom), 0.05 / 10:
+    # t = 3.038, r = 3.038 / sqrt(29 + 3.038^2) = 0.491.
+    (40, 10, 0.005, 0.491),
+])
+def test_prcc_threshold_against_critical_values(n, k, alpha, expected):
+    assert prcc_threshold(n, k, alpha) == pytest.approx(expected, abs=6e-4)
+    assert math.isnan(prcc_threshold(k + 1, k, alpha))
