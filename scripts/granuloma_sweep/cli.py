@@ -99,6 +99,15 @@ def add_run_options(parser, launcher):
                            "steps of a day: sampled every step, tested daily); it decides "
                            "the outcome of the map")
     runs.add_argument("--test2", metavar="TEST", help="outcome test 2 of every run (default none)")
+    clearance = runs.add_mutually_exclusive_group()
+    clearance.add_argument("--past-clearance", dest="past_clearance", action="store_true",
+                           default=None,
+                           help="every run goes on to its last day after the last bacterium "
+                                "is gone, so that its cells, area and caseum are measured on "
+                                "every day (default for --lhs, --efast and replicates)")
+    clearance.add_argument("--stop-at-clearance", dest="past_clearance", action="store_false",
+                           help="every run stops when its bacteria are cleared (default for "
+                                "--vary: the outcome map counts clearance by it)")
     runs.add_argument("--csv-interval", type=int, metavar="STEPS",
                       help="a statistics row every so many steps (default: the steps of a "
                            "day, a row per day)")
@@ -161,12 +170,13 @@ def launch(args, kind, runs, ats, definition, samples=None):
         engines.check_slurm_options(args, out_dir)
     # Only the final state: a run's states follow the days, not the steps.
     state_interval = args.days * constants.of(args.runner).steps_per_day
+    past_clearance = kind != "grid" if args.past_clearance is None else args.past_clearance
     lines = task_lines(args.runner, args.params, runs, out_dir, args.days, args.test1,
-                       args.test2, ats, args.csv_interval, state_interval)
+                       args.test2, ats, args.csv_interval, state_interval, past_clearance)
     definition = {"kind": kind, "params": os.path.abspath(args.params), **definition,
                   "days": args.days, "test1": args.test1, "test2": args.test2, "at": ats,
                   "csv_interval": args.csv_interval, "state_interval": state_interval,
-                  "runner": os.path.abspath(args.runner)}
+                  "past_clearance": past_clearance, "runner": os.path.abspath(args.runner)}
     tasks = write_sweep(out_dir, lines, definition, runs, samples)
     status = engines.run(args, out_dir, tasks, len(lines))
     if status == 0 and args.engine == "parallel" and not args.dry_run:

@@ -46,12 +46,15 @@ from .stats import (ALPHA, CORRECTIONS, adjust, p_cutoff, prcc, prcc_interval, p
 OUTCOMES = ("containment", "dissemination", "clearance")
 
 
-def classify(row):
+def classify(row, past_clearance=False):
     """The outcome of one run: clearance when it stopped on clearance or its
-    first outcome test says so; else the first outcome test's verdict, with
+    first outcome test says so, or (a run that went on past clearance) when
+    it ended without bacteria; else the first outcome test's verdict, with
     the uncertain labels counted as their certain kind."""
     label = row["Outcome (1)"].rstrip("?")
     if row["stop reason"] == CLEARED or label == "Clearance":
+        return "clearance"
+    if past_clearance and numeric(row["Ext. Mtb."]) == 0 and numeric(row["Int. Mtb."]) == 0:
         return "clearance"
     if label == "Dissemination":
         return "dissemination"
@@ -230,7 +233,7 @@ def run_values(out_dir, run, row, days, steps_per_day, carry=True):
         return None
 
 
-def write_outcomes(out_dir, columns, pairs, names=()):
+def write_outcomes(out_dir, columns, pairs, names=(), past_clearance=False):
     """outcomes.csv: one row per finished run, in the order of the runs by
     point (or sample) and seed."""
     rows = []
@@ -239,7 +242,7 @@ def write_outcomes(out_dir, columns, pairs, names=()):
             continue
         values = dict(run.sets)
         lead = ([run.index] if names else []) + [values[n] for n in names]
-        rows.append(lead + [row[c] for c in columns] + [classify(row)])
+        rows.append(lead + [row[c] for c in columns] + [classify(row, past_clearance)])
     header = (["sample"] + list(names) if names else []) + columns + ["outcome"]
     write_csv(os.path.join(out_dir, "outcomes.csv"), header, rows)
 
@@ -364,7 +367,7 @@ def collect_lhs(out_dir, definition, times_text, constants, correction="fdr"):
     names, samples = read_samples(out_dir)
     values = np.array([[float(v) for v in s] for s in samples])
     columns, pairs = finished_runs(out_dir, definition)
-    write_outcomes(out_dir, columns, pairs, names)
+    write_outcomes(out_dir, columns, pairs, names, definition.get("past_clearance", False))
 
     n = len(samples)
     seeds = definition["seeds"]
@@ -506,7 +509,7 @@ def collect_replicates(out_dir, definition, constants, times_text=None, effects=
     days = definition["days"]
     times = parse_times(times_text, days) if times_text else [days]
     columns, pairs = finished_runs(out_dir, definition)
-    write_outcomes(out_dir, columns, pairs)
+    write_outcomes(out_dir, columns, pairs, (), definition.get("past_clearance", False))
     spd = constants.steps_per_day
     values, _ = arm_values(out_dir, definition, pairs, times, spd)
     other = None

@@ -260,11 +260,12 @@ def run_dir(out_dir, run):
 
 
 def task_lines(runner, params, runs, out_dir, days, test1, test2, ats, csv_interval,
-               state_interval):
+               state_interval, past_clearance=False):
     """One granuloma-run command line per run, every word quoted. Each run
     writes its statistics (a row every csv_interval steps) and its states
     (every state_interval steps and the final one) into its own directory,
-    then its summary row."""
+    then its summary row. past_clearance: the runs go on to their last day
+    after the last bacterium is gone, so that every day has its row."""
     runner = os.path.abspath(runner)
     params = os.path.abspath(params)
     summary = os.path.join(out_dir, SUMMARY)
@@ -277,6 +278,8 @@ def task_lines(runner, params, runs, out_dir, days, test1, test2, ats, csv_inter
             words += ["--set", f"{name}={value}"]
         for at in ats:
             words += ["--at", at]
+        if past_clearance:
+            words.append("--past-clearance")
         words += ["--csv-interval", str(csv_interval),
                   "--state-interval", str(state_interval),
                   "-o", run_dir(out_dir, run), "--summary", summary]

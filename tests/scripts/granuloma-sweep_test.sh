@@ -201,11 +201,18 @@ expect_eq "LHS summary rows after repeating the sweep" "$(tail -n +2 "$lhs/summa
 "$sweep" collect "$lhs" >"$work/lhs-collect.out" 2>&1 ||
     fail "collect of the LHS failed: $(cat "$work/lhs-collect.out")"
 grep -q "have not finished" "$work/lhs-collect.out" && fail "collect missed runs: $(cat "$work/lhs-collect.out")"
-expect_eq "prcc.csv header" "$(head -1 "$lhs/prcc.csv")" "output,day,parameter,prcc,p_value,significant"
+expect_eq "prcc.csv header" "$(head -1 "$lhs/prcc.csv")" \
+    "output,day,parameter,n,prcc,ci_low,ci_high,p_value,p_adjusted,significant"
+grep -q "^Correction: Benjamini-Hochberg" "$work/lhs-collect.out" ||
+    fail "collect did not name its correction: $(cat "$work/lhs-collect.out")"
+# The runs of an LHS go on past clearance; those of a grid stop there.
+expect_eq "LHS tasks past clearance" "$(grep -c -e '--past-clearance' "$lhs/tasks.txt")" 8
+expect_eq "grid tasks past clearance" "$(grep -c -e '--past-clearance' "$out/tasks.txt")" 0
 # 9 outputs x 1 day (the last: 2) x 2 parameters.
 expect_eq "prcc.csv rows" "$(tail -n +2 "$lhs/prcc.csv" | wc -l)" 18
 expect_eq "prcc.csv days" "$(tail -n +2 "$lhs/prcc.csv" | cut -d, -f2 | sort -u)" 2
-for png in prcc-over-time prcc-living-extracellular-day2 prcc-intracellular-day2 prcc-treg-day2; do
+for png in prcc-over-time prcc-living-extracellular-day2 prcc-intracellular-day2 prcc-treg-day2 \
+    rank-scatter-living-day2 rank-scatter-tgam-day2; do
     expect_png "LHS picture" "$lhs/$png.png"
 done
 
@@ -216,10 +223,14 @@ rep=$work/rep
 expect_eq "replicate runs" "$(ls "$rep/runs" | tr '\n' ' ')" "s1 s2 s3 s4 "
 "$sweep" collect "$rep" >"$work/rep-collect.out" 2>"$work/rep-collect.err" ||
     fail "collect of the replicates failed: $(cat "$work/rep-collect.err")"
-expect_eq "replicates.csv header" "$(head -1 "$rep/replicates.csv")" "output,size,a_max,within"
-# 4 seeds: sizes 1 and 2 for 9 outputs.
-expect_eq "replicates.csv sizes" "$(tail -n +2 "$rep/replicates.csv" | cut -d, -f2 | sort -u | tr '\n' ' ')" "1 2 "
+expect_eq "replicates.csv header" "$(head -1 "$rep/replicates.csv")" \
+    "output,day,effect,pilot_runs,a,median_ratio,seeds_per_arm,power"
+# 9 outputs at the last day, two effects each.
+expect_eq "replicates.csv days and effects" \
+    "$(tail -n +2 "$rep/replicates.csv" | cut -d, -f2,3 | sort | uniq -c | awk '{ print $1 "x" $2 }' | tr '\n' ' ')" \
+    "9x2,A=0.64 9x2,A=0.71 "
 expect_eq "replicates.txt is what collect printed" "$(cat "$rep/replicates.txt")" "$(cat "$work/rep-collect.out")"
+expect_eq "replicate tasks past clearance" "$(grep -c -e '--past-clearance' "$rep/tasks.txt")" 4
 
 # --- An intervention from day 1 in every run: the runner takes --at. ---------
 atrep=$work/atrep

@@ -13,7 +13,7 @@ from conftest import (FAKE_CONSTANTS, summary_row, write_definition, write_stati
                       write_summary)
 
 from granuloma_sweep import cli
-from granuloma_sweep.collect import finished_runs, point_of, sample_values
+from granuloma_sweep.collect import classify, finished_runs, point_of, sample_values
 from granuloma_sweep.plan import read_definition
 
 PARAMS = "/data/p.xml"
@@ -181,6 +181,22 @@ def test_runs_past_clearance_give_their_own_rows(lhs_sweep):
     values = sample_values(lhs_sweep, definition, pairs, 10, [1, 2, 3], SPD)
     np.testing.assert_array_equal(values[0, 2, 1, :], [5.0, 0.0, 0.0])
     np.testing.assert_array_equal(values[5, 2, 1, :], [10.0, 20.0, 30.0])
+
+
+@pytest.mark.parametrize("stop, bacteria, label, past_clearance, expected", [
+    ("bacteria cleared", (0, 0), "None", False, "clearance"),
+    ("time limit reached", (0, 0), "Containment", False, "containment"),
+    # Past clearance the run reaches its time limit; without bacteria at its
+    # end it cleared them, whatever the test's last label.
+    ("time limit reached", (0, 0), "Containment", True, "clearance"),
+    ("time limit reached", (3, 0), "Containment?", True, "containment"),
+    ("time limit reached", (0, 2), "Dissemination", True, "dissemination"),
+])
+def test_outcome_of_a_run(stop, bacteria, label, past_clearance, expected):
+    row = summary_row(PARAMS, "", 1, stop=stop, outcome=label)
+    row["Ext. Mtb."], row["Int. Mtb."] = (str(b) for b in bacteria)
+    row["Outcome (1)"] = label
+    assert classify(row, past_clearance) == expected
 
 
 @pytest.mark.parametrize("correction", ["fdr", "bonferroni", "bonferroni-each"])

@@ -218,6 +218,31 @@ def test_a_refused_at_stops_the_sweep_before_anything_is_written(fake_runner, tm
     assert not (out / "tasks.txt").exists()
 
 
+@pytest.mark.parametrize("kind, option, past", [
+    # Sweeps of samples and seeds measure every day: their runs go on past
+    # clearance. A grid's outcome map counts clearance by the stop.
+    (("--lhs", "4", "--range", "Mac.a=1:2", "--replicates", "1"), (), True),
+    (("replicates", "--seeds", "1-2"), (), True),
+    (("--vary", "Mac.a=1,2", "--seeds", "1"), (), False),
+    (("--lhs", "4", "--range", "Mac.a=1:2", "--replicates", "1"), ("--stop-at-clearance",),
+     False),
+    (("--vary", "Mac.a=1,2", "--seeds", "1"), ("--past-clearance",), True),
+])
+def test_which_sweeps_go_on_past_clearance(fake_runner, tmp_path, kind, option, past):
+    status, out = sweep(fake_runner, tmp_path, *kind, *option)
+    assert status == 0
+    lines = (out / "tasks.txt").read_text().splitlines()
+    assert lines and all(("--past-clearance" in shlex.split(line)) == past for line in lines)
+    assert json.loads((out / "sweep.json").read_text())["past_clearance"] is past
+
+
+def test_past_and_stop_at_clearance_exclude_each_other(fake_runner, tmp_path, capsys):
+    with pytest.raises(SystemExit):
+        sweep(fake_runner, tmp_path, "replicates", "--seeds", "1", "--past-clearance",
+              "--stop-at-clearance")
+    assert "not allowed with argument" in capsys.readouterr().err
+
+
 def test_lhs_sweep_files(fake_runner, tmp_path):
     status, out = sweep(fake_runner, tmp_path, "--lhs", "6", "--range", "Mac.dCCL2=1:100:log",
                         "--range", "Mac.maxInt=2:8", "--seeds", "3,5", "--lhs-seed", "9")
