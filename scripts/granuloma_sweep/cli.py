@@ -40,13 +40,19 @@ EPILOG = """\
 other commands:
   replicates PARAMS --seeds 1-K ...   K seeds of one parameter file (with the
                                       run and engine options above)
-  collect DIR [--times DAYS] [--draws N]
+  collect DIR [--times DAYS] [--correction C] [--effect E ...] [--versus DIR]
                                       grid: outcomes.csv, outcome-map.csv, .png;
-                                      LHS: outcomes.csv, prcc.csv, prcc-*.png;
+                                      LHS: outcomes.csv, prcc.csv, prcc-*.png,
+                                      rank-scatter-*.png, replicates.csv;
+                                      eFAST: efast.csv, efast-over-time.png;
                                       replicates: replicates.csv, replicates.txt
-  compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX
-                                      PREFIX.png (living bacteria per arm) and
-                                      PREFIX.csv (which runs reactivate)
+                                      (seeds per arm to find an effect)
+  compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX [--times DAYS]
+          [--from DAY] [--correction C]
+                                      the arms against the first: PREFIX-stats.csv
+                                      (paired differences and tests),
+                                      PREFIX-reactivation.csv, PREFIX.csv (each
+                                      run's judgement), PREFIX.png
   scenarios DATA_DIR [--out DIR]      the scenario check of the bundled
                                       parameter files (make scenarios)
 'granuloma-sweep COMMAND --help' describes each."""
@@ -305,17 +311,35 @@ def collect_command(argv, launcher):
 def compare_command(argv, launcher):
     parser = argparse.ArgumentParser(
         prog="granuloma-sweep compare",
-        description="Compares the arms of an experiment, each a sweep of the same seeds: "
-                    "PREFIX.png (living bacteria per day, median and range per arm) and "
-                    "PREFIX.csv (per arm and run whether it reactivates).")
+        description="Tests the arms of an experiment against the first, each arm a sweep of "
+                    "the same seeds (paired seed by seed; unpaired when the seeds differ): "
+                    "PREFIX-stats.csv (every output at the --times days and the last: the "
+                    "median difference with its bootstrap 95 % interval, the Wilcoxon "
+                    "signed-rank or Mann-Whitney p-value, adjusted by --correction, the "
+                    "Vargha-Delaney A), PREFIX-reactivation.csv (runs reactivated from the "
+                    "intervention day on, Wilson intervals, Fisher's exact test against "
+                    "the first arm), PREFIX.csv (each run's judgement) and PREFIX.png.")
     parser.add_argument("dirs", nargs="+", metavar="DIR", help="a sweep directory per arm")
     parser.add_argument("--label", action="append", default=[],
                         help="the name of an arm, in the order of the directories")
     parser.add_argument("--out", "-o", required=True, metavar="PREFIX",
-                        help="PREFIX.png and PREFIX.csv")
+                        help="PREFIX.png, PREFIX.csv, PREFIX-stats.csv, "
+                             "PREFIX-reactivation.csv")
+    parser.add_argument("--times", metavar="DAYS",
+                        help="days of the tests, a comma list (default every 10 days and "
+                             "the last)")
+    parser.add_argument("--from", dest="since", type=int, metavar="DAY",
+                        help="judge reactivation from this day on (default the earliest "
+                             "--at day of the arms; without one the whole run)")
+    parser.add_argument("--correction", choices=sorted(CORRECTIONS), default="fdr",
+                        help="the correction for the many tests of PREFIX-stats.csv "
+                             "(default fdr; see collect --help)")
+    parser.add_argument("--draws", type=int, default=2000,
+                        help="bootstrap resamples of every interval (default 2000)")
     add_runner_option(parser, launcher, default=False)
     args = parser.parse_args(argv)
-    return compare(args.dirs, args.label, args.out, sweep_programs(args, args.dirs, launcher))
+    return compare(args.dirs, args.label, args.out, sweep_programs(args, args.dirs, launcher),
+                   args.times, args.since, args.correction, args.draws)
 
 
 def scenarios_command(argv, launcher):

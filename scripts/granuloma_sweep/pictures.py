@@ -246,28 +246,82 @@ def rank_scatter(png, output, day, names, values, y, rows):
         return _save(fig, png)
 
 
-def compare(png, arms, title):
-    """The living load per day of each arm: the median of its runs as a line
-    and their minimum to maximum as a band. arms: (label, days, median, low,
-    high). A load over many decades gets a logarithmic axis, linear below
-    one bacterium, so that zero stays on it."""
+# Arms drawn later lie on top: each a thinner line of another dash, so that
+# arms lying on top of each other stay visible as one line inside another.
+ARM_LINES = [("-", 4.0), ((0, (6, 3)), 2.6), ((0, (1.5, 2)), 2.2), ((0, (6, 2, 1.5, 2)), 1.6),
+             ((0, (3, 3)), 1.2)]
+
+
+def compare(png, arms, differences, since, title, first, paired):
+    """Above: the living load per day of each arm, the median of its runs as
+    a line and their interquartile range as a band, each with its legend
+    entry; the intervention day marked. Below: each arm's difference from
+    the first (the median of the per-seed differences when paired, else
+    the difference of the medians) with its bootstrap 95 % band. arms:
+    (label, days, median, q25, q75); differences: (label, 3 x days: the
+    difference, its low and high). A load over many decades gets a
+    logarithmic axis, linear below one bacterium, so that zero stays on
+    it."""
     colors = _colors(len(arms))
-    top = max((float(np.nanmax(a[4])) for a in arms if len(a[4])), default=0.0)
+    top = max((float(np.nanmax(a[4])) for a in arms if np.any(~np.isnan(a[4]))), default=0.0)
     positive = [float(np.nanmin(a[2][a[2] > 0])) for a in arms if np.any(a[2] > 0)]
     logy = top > 0 and positive and top / min(positive) >= 100
     with plt.rc_context(STYLE):
-        fig, ax = plt.subplots(figsize=(9, 5.5), layout="constrained")
-        for (label, days, median, low, high), color in zip(arms, colors):
-            ax.fill_between(days, low, high, color=color, alpha=0.2, lw=0)
-            ax.plot(days, median, color=color, lw=2, label=label)
+        fig, (ax, below) = plt.subplots(2, 1, figsize=(9, 8.5), sharex=True,
+                                        height_ratios=[3, 2], layout="constrained")
+        handles = []
+        for i, ((label, days, median, low, high), color) in enumerate(zip(arms, colors)):
+            ls, lw = ARM_LINES[i % len(ARM_LINES)]
+            ax.fill_between(days, low, high, color=color, alpha=0.18, lw=0)
+            # The band's edges in the arm's colour and dash: a band hidden
+            # under another arm's still shows its outline.
+            ax.plot(days, low, color=color, lw=0.8, ls=ls, alpha=0.8)
+            ax.plot(days, high, color=color, lw=0.8, ls=ls, alpha=0.8)
+            ax.plot(days, median, color=color, lw=lw, ls=ls, zorder=3 + i)
+            handles.append(Line2D([], [], color=color, lw=lw, ls=ls, label=f"{label}: median"))
+            handles.append(Patch(facecolor=color, alpha=0.3, edgecolor=color,
+                                 label=f"{label}: 25-75 %"))
+        mark = since is not None and since > 0
+        if mark:
+            for axis in (ax, below):
+                axis.axvline(since, color="black", lw=1, ls=(0, (4, 4)))
+            handles.append(Line2D([], [], color="black", lw=1, ls=(0, (4, 4)),
+                                  label=f"intervention (day {since:g})"))
         if logy:
             ax.set_yscale("symlog", linthresh=1)
         ax.set_ylim(bottom=0)
-        ax.set_xlabel("day")
         ax.set_ylabel("living Mtb (extracellular + intracellular)"
                       + (" (log scale above 1)" if logy else ""))
         ax.set_title(title)
-        handles, labels = ax.get_legend_handles_labels()
-        handles.append(Patch(facecolor="gray", alpha=0.3, label="min to max of the seeds"))
-        ax.legend(handles=handles, loc="upper left")
+        ax.legend(handles=handles, loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8)
+
+        below.axhline(0, color="black", lw=0.8)
+        diff_handles = []
+        for i, (label, d) in enumerate(differences, start=1):
+            color = colors[i]
+            ls, lw = ARM_LINES[i % len(ARM_LINES)]
+            days = arms[i][1]
+            below.fill_between(days, d[1], d[2], color=color, alpha=0.2, lw=0)
+            below.plot(days, d[0], color=color, lw=min(lw, 2.2), ls=ls)
+            diff_handles.append(Line2D([], [], color=color, lw=min(lw, 2.2), ls=ls,
+                                       label=f"{label} - {first}"))
+            diff_handles.append(Patch(facecolor=color, alpha=0.3,
+                                      label=f"{label} - {first}: bootstrap 95 %"))
+        if differences:
+            below.legend(handles=diff_handles, loc="upper left", bbox_to_anchor=(1.01, 1),
+                         fontsize=8)
+            values = np.concatenate([d.ravel() for _, d in differences])
+            spread = float(np.nanmax(np.abs(values))) if np.any(~np.isnan(values)) else 0.0
+            if spread >= 100:
+                below.set_yscale("symlog", linthresh=1)
+            elif spread == 0:
+                below.set_ylim(-1, 1)
+                below.text(0.5, 0.75, f"every difference 0: the arms' runs equal {first}'s",
+                           transform=below.transAxes, ha="center", color="gray")
+        else:
+            below.text(0.5, 0.5, "one arm: nothing to compare", transform=below.transAxes,
+                       ha="center", color="gray")
+        below.set_xlabel("day")
+        below.set_ylabel(("median of the per-seed differences" if paired
+                          else "difference of the medians") + f"\nagainst {first}")
         return _save(fig, png)

@@ -2,7 +2,8 @@
 partial rank correlation coefficients (PRCC) of a Latin hypercube sweep with
 their intervals and the corrections for many tests, the Vargha-Delaney A of
 two sets of runs, and the one-sided Welch test with which the model judges a
-growing bacterial load.
+growing bacterial load; the arms of an experiment against each other
+(paired or unpaired differences, Fisher's exact test).
 
 PRCC (Marino, Hogue, Ray and Kirschner 2008, J Theor Biol 254:178): the
 parameters and the output are rank-transformed (ties get their average
@@ -21,6 +22,7 @@ the adjusted p-values of a correction (CORRECTIONS); a test is significant
 when its adjusted p-value is at most 0.05.
 """
 
+import dataclasses
 import math
 
 import numpy as np
@@ -235,3 +237,89 @@ def p_cutoff(p_values, adjusted):
     p = np.asarray(p_values, dtype=float)
     chosen = significant(adjusted)
     return float(p[chosen].max()) if chosen.any() else math.nan
+
+
+# ---------------------------------------------------------------------------
+# Two arms of an experiment
+
+
+@dataclasses.dataclass
+class Difference:
+    """An arm against the first arm of an experiment on one output and day.
+    Paired (the arms share their seeds): the median of the per-seed
+    differences, its bootstrap 95 % interval (percentiles of the medians of
+    resampled seeds) and the two-sided Wilcoxon signed-rank p-value (zero
+    differences dropped, exact up to 50 others, else the normal
+    approximation with its tie correction; all zero: p = 1). Unpaired: the difference of the
+    two medians, its bootstrap interval (each arm resampled) and the
+    two-sided Mann-Whitney U p-value. a: the Vargha-Delaney A of the arm
+    against the first (0.5: neither larger)."""
+    paired: bool
+    n: int  # seeds in both arms (paired), or runs of the arm
+    median_first: float
+    median_arm: float
+    median_difference: float
+    low: float
+    high: float
+    p: float
+    a: float
+
+    @property
+    def test(self):
+        return "Wilcoxon signed-rank" if self.paired else "Mann-Whitney U"
+
+
+def _percentiles(values):
+    low, high = np.percentile(values, [2.5, 97.5])
+    return float(low), float(high)
+
+
+def paired_difference(first, arm, draws=2000, seed=1):
+    """first and arm: the values of the same seeds, in the same order."""
+    x = np.asarray(first, dtype=float)
+    y = np.asarray(arm, dtype=float)
+    d = y - x
+    n = len(d)
+    if n == 0:
+        return Difference(True, 0, *([math.nan] * 7))
+    rng = np.random.default_rng(seed)
+    medians = np.median(d[rng.integers(0, n, (draws, n))], axis=1)
+    low, high = _percentiles(medians)
+    # Wilcoxon's own rule for zero differences: they are dropped. Dropped
+    # here rather than by SciPy, which would leave the exact distribution of
+    # the rest (up to 50 differences) for a normal approximation.
+    nonzero = d[d != 0]
+    if len(nonzero) == 0:
+        p = 1.0
+    else:
+        p = float(stats.wilcoxon(nonzero, alternative="two-sided").pvalue)
+    return Difference(True, n, float(np.median(x)), float(np.median(y)), float(np.median(d)),
+                      low, high, p, vargha_delaney(y, x))
+
+
+def unpaired_difference(first, arm, draws=2000, seed=1):
+    x = np.asarray(first, dtype=float)
+    y = np.asarray(arm, dtype=float)
+    if len(x) == 0 or len(y) == 0:
+        return Difference(False, len(y), *([math.nan] * 7))
+    rng = np.random.default_rng(seed)
+    mx = np.median(x[rng.integers(0, len(x), (draws, len(x)))], axis=1)
+    my = np.median(y[rng.integers(0, len(y), (draws, len(y)))], axis=1)
+    low, high = _percentiles(my - mx)
+    pooled = np.concatenate([x, y])
+    if np.all(pooled == pooled[0]):
+        p = 1.0
+    else:
+        p = float(stats.mannwhitneyu(y, x, alternative="two-sided").pvalue)
+    return Difference(False, len(y), float(np.median(x)), float(np.median(y)),
+                      float(np.median(y) - np.median(x)), low, high, p, vargha_delaney(y, x))
+
+
+def fisher_exact(k, n, k_first, n_first):
+    """The two-sided p-value of Fisher's exact test of k of n against k_first
+    of n_first (a 2 x 2 table of the two arms): the sum of the
+    hypergeometric probabilities of the tables with the same margins that
+    are no more likely than the one seen."""
+    if n == 0 or n_first == 0:
+        return math.nan
+    return float(stats.fisher_exact([[k, n - k], [k_first, n_first - k_first]])[1])

@@ -251,11 +251,29 @@ done
 # --- Two arms side by side. ---------------------------------------------------
 "$sweep" compare "$rep" "$out" --label seeds --label grid --out "$work/compare/arms" \
     >"$work/compare.out" 2>"$work/compare.err" || fail "compare failed: $(cat "$work/compare.err")"
-expect_eq "compare's verdicts" "$(sed 's/[0-9]* of/N of/' "$work/compare.out" | tr '\n' ' ')" \
-    "seeds: N of 4 reactivate grid: N of 4 reactivate "
+expect_eq "compare's verdicts" \
+    "$(head -2 "$work/compare.out" | sed -E 's/: [0-9]+ of ([0-9]+) reactivate from the whole run .*/: N of \1/' | tr '\n' ' ')" \
+    "seeds: N of 4 grid: N of 4 "
 expect_eq "compare rows" "$(tail -n +2 "$work/compare/arms.csv" | cut -d, -f1,3 | tr '\n' ' ')" \
     "seeds,1 seeds,2 seeds,3 seeds,4 grid,1 grid,1 grid,2 grid,2 "
 expect_png "compare picture" "$work/compare/arms.png"
+# Other seeds in the two arms: compared as sets, at their common last day.
+expect_eq "compare: unpaired tests" "$(tail -n +2 "$work/compare/arms-stats.csv" | cut -d, -f4,5,12 | sort -u)" \
+    "1,no,Mann-Whitney U"
+expect_eq "compare: reactivation rows" "$(tail -n +2 "$work/compare/arms-reactivation.csv" | cut -d, -f1,2 | tr '\n' ' ')" \
+    "seeds,4 grid,4 "
+# A sham experiment: the same runs as both arms. Paired seed by seed, every
+# difference is 0 and nothing is significant.
+"$sweep" compare "$atrep" "$atrep" --label control --label sham --out "$work/compare/sham" \
+    >"$work/sham.out" 2>"$work/sham.err" || fail "sham compare failed: $(cat "$work/sham.err")"
+expect_eq "sham: paired" "$(tail -n +2 "$work/compare/sham-stats.csv" | cut -d, -f5 | sort -u)" yes
+expect_eq "sham: differences and intervals" \
+    "$(tail -n +2 "$work/compare/sham-stats.csv" | cut -d, -f9-11 | sort -u)" "0,0,0"
+expect_eq "sham: p-values and significance" \
+    "$(tail -n +2 "$work/compare/sham-stats.csv" | cut -d, -f13,15 | sort -u)" "1,false"
+grep -q "^sham: [0-9]* of 2 reactivate from day 1 on" "$work/sham.out" ||
+    fail "sham compare did not judge from the intervention day: $(cat "$work/sham.out")"
+expect_png "sham picture" "$work/compare/sham.png"
 
 # --- The Slurm job script, written but not submitted. -------------------------
 slurm=$work/slurm

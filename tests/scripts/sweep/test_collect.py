@@ -254,22 +254,24 @@ def test_lhs_collect_refuses_days_outside_the_sweep(lhs_sweep, capsys, times, me
     assert message in capsys.readouterr().err
 
 
-def write_replicates(directory, runner, loads, meningitis=(), days=70):
-    """A replicates sweep of the stand-in runner: run i has the living load
-    loads[i](day) daily; seeds in meningitis have meningitis on day 10."""
-    seeds = list(range(1, len(loads) + 1))
+def write_replicates(directory, runner, loads, meningitis=(), days=70, at=(), seeds=None,
+                     mac=lambda seed, day: 100 + seed % 4):
+    """A replicates sweep of the stand-in runner with the --at items at:
+    run i has the living load loads[i](day) daily and mac(seed, day)
+    macrophages; meningitis: (seed, day) of a row that says so."""
+    seeds = seeds or list(range(1, len(loads) + 1))
     write_definition(directory, {"kind": "replicates", "params": PARAMS, "seeds": seeds,
-                                 "days": days, "csv_interval": SPD, "at": [],
-                                 "runner": runner})
+                                 "days": days, "csv_interval": SPD, "at": list(at),
+                                 "past_clearance": True, "runner": runner})
     summary = []
     for seed, load in zip(seeds, loads):
         run = directory / "runs" / f"s{seed}"
         os.makedirs(run)
         write_statistics(run / f"seed{seed}.csv", [
-            {"time": d * SPD, "Ext. Mtb.": load(d), "Int. Mtb.": 1, "Mac": 100 + seed % 4,
-             "Meningitis": "yes" if seed in meningitis and d == 10 else "no"}
+            {"time": d * SPD, "Ext. Mtb.": load(d), "Int. Mtb.": 1, "Mac": mac(seed, d),
+             "Meningitis": "yes" if (seed, d) in meningitis else "no"}
             for d in range(1, days + 1)])
-        summary.append(summary_row(PARAMS, "", seed))
+        summary.append(summary_row(PARAMS, ";".join(at), seed))
     write_summary(directory / "summary.csv", summary)
 
 
@@ -331,25 +333,89 @@ def test_replicates_collect_refusals(tmp_path, fake_runner, capsys, arguments, m
     assert message in capsys.readouterr().err
 
 
-def test_compare_counts_the_runs_that_reactivate(tmp_path, fake_runner, capsys):
+def test_compare_judges_reactivation_from_the_intervention_day(tmp_path, fake_runner, capsys):
     flat = [lambda d: 100.0 + d % 3] * 3
     write_replicates(tmp_path / "a", fake_runner[0], flat)
-    # Arm b: seed 1 grows over its last 30 days, seed 3 has meningitis.
+    # Arm b, intervention after day 20: seed 1's load grows from day 41 on,
+    # seed 2 has meningitis on day 30; seed 3's meningitis on day 10 came
+    # before the intervention and does not count.
     write_replicates(tmp_path / "b", fake_runner[0],
                      [lambda d: 100.0 + d % 3 + (50 if d > 40 else 0), flat[0], flat[0]],
-                     meningitis=[3])
+                     meningitis=[(2, 30), (3, 10)], at=["20:Tcell.probRec=0"])
     prefix = tmp_path / "out" / "arms"
     assert cli.main(["compare", str(tmp_path / "a"), str(tmp_path / "b"),
-                     "--label", "control", "--label", "treated", "--out", str(prefix)]) == 0
-    assert capsys.readouterr().out.splitlines() == ["control: 0 of 3 reactivate",
-                                                    "treated: 2 of 3 reactivate"]
+                     "--label", "control", "--label", "treated", "--out", str(prefix),
+                     "--draws", "200"]) == 0
+    out = capsys.readouterr().out.splitlines()
+    # 0 of 3: Wilson (0, 3.84 / 6.84 = 0.5615); 2 of 3 against 0 of 3:
+    # Fisher's p = P(2 of 3) + P(0 of 3) = 3/15 + 3/15.
+    assert out[0] == "control: 0 of 3 reactivate from day 20 on (0 %, 95 % Wilson interval 0-56 %)"
+    assert out[1].startswith("treated: 2 of 3 reactivate from day 20 on (67 %")
+    assert out[1].endswith("Fisher's exact test against control: p = 0.4")
     rows = read_csv(f"{prefix}.csv")
     assert [(r["arm"], r["seed"], r["growing"], r["meningitis"], r["reactivated"])
             for r in rows] == [
         ("control", "1", "no", "no", "no"), ("control", "2", "no", "no", "no"),
         ("control", "3", "no", "no", "no"), ("treated", "1", "yes", "no", "yes"),
-        ("treated", "2", "no", "no", "no"), ("treated", "3", "no", "yes", "yes")]
+        ("treated", "2", "no", "yes", "yes"), ("treated", "3", "no", "no", "no")]
+    # The load on the intervention day: 100 + 20 % 3, and 1 intracellular.
+    assert {r["load on day from"] for r in rows} == {"103"}
+    reactivation = read_csv(f"{prefix}-reactivation.csv")
+    assert [(r["arm"], r["reactivated"], r["runs"], r["fisher_p"]) for r in reactivation] == \
+        [("control", "0", "3", "-"), ("treated", "2", "3", "0.4")]
+    assert float(reactivation[0]["wilson_high"]) == pytest.approx(0.561497, abs=1e-6)
     assert is_png(f"{prefix}.png")
+
+
+def test_compare_pairs_the_seeds_and_finds_a_known_shift(tmp_path, fake_runner, capsys):
+    """Twelve seeds; the treated arm has 7 more macrophages than the control
+    in every seed from day 11 on, the same load."""
+    load = [lambda d: 50.0] * 12
+    write_replicates(tmp_path / "a", fake_runner[0], load, days=20,
+                     mac=lambda seed, day: 100 + 13 * seed % 17)
+    write_replicates(tmp_path / "b", fake_runner[0], load, days=20, at=["10:Mac.x=1"],
+                     mac=lambda seed, day: 100 + 13 * seed % 17 + (7 if day > 10 else 0))
+    prefix = tmp_path / "arms"
+    assert cli.main(["compare", str(tmp_path / "a"), str(tmp_path / "b"), "--out", str(prefix),
+                     "--times", "10,20", "--draws", "500"]) == 0
+    rows = {(r["output"], r["day"]): r for r in read_csv(f"{prefix}-stats.csv")}
+    assert len(rows) == 9 * 2
+    mac = rows[("macrophages", "20")]
+    assert (mac["arm"], mac["versus"], mac["paired"], mac["n"]) == ("b", "a", "yes", "12")
+    assert (mac["median_difference"], mac["ci_low"], mac["ci_high"]) == ("7", "7", "7")
+    # All 12 differences positive: the exact two-sided signed-rank p =
+    # 2 / 2^12; Benjamini-Hochberg over the 18 tests: 18 p.
+    assert mac["test"] == "Wilcoxon signed-rank"
+    assert float(mac["p_value"]) == pytest.approx(2 / 4096)
+    assert float(mac["p_adjusted"]) == pytest.approx(18 * 2 / 4096)
+    assert mac["significant"] == "true"
+    # Before the intervention and in the load: no difference at all.
+    for key in (("macrophages", "10"), ("living", "20"), ("living", "10")):
+        row = rows[key]
+        assert (row["median_difference"], row["ci_low"], row["ci_high"]) == ("0", "0", "0")
+        assert (row["p_value"], row["significant"], row["a"]) == ("1", "false", "0.5"), key
+    printed = capsys.readouterr().out
+    assert "b macrophages: 7 [7, 7], Wilcoxon signed-rank p = 0.000488281, adjusted " \
+        "0.00878906 *, A = " in printed
+    # The A of the two sets of runs, not of the pairs: every pair is 7 apart,
+    # yet some control runs lie above some treated ones.
+    assert 0.5 < float(mac["a"]) < 1
+
+
+def test_compare_of_arms_with_other_seeds_is_unpaired(tmp_path, fake_runner, capsys):
+    write_replicates(tmp_path / "a", fake_runner[0], [lambda d: 1.0] * 3, days=5,
+                     mac=lambda seed, day: seed)
+    write_replicates(tmp_path / "b", fake_runner[0], [lambda d: 1.0] * 3, days=5,
+                     seeds=[4, 5, 6], mac=lambda seed, day: seed)
+    assert cli.main(["compare", str(tmp_path / "a"), str(tmp_path / "b"), "--out",
+                     str(tmp_path / "arms"), "--times", "5", "--draws", "200"]) == 0
+    mac = {r["output"]: r for r in read_csv(tmp_path / "arms-stats.csv")}["macrophages"]
+    # 1, 2, 3 against 4, 5, 6: every treated run above every control run,
+    # A = 1; the exact two-sided Mann-Whitney p = 2 / C(6, 3).
+    assert (mac["paired"], mac["test"], mac["median_difference"], mac["a"]) == \
+        ("no", "Mann-Whitney U", "3", "1")
+    assert float(mac["p_value"]) == pytest.approx(0.1)
+    assert "compared as sets" in capsys.readouterr().err
 
 
 def test_compare_refusals(tmp_path, fake_runner, capsys):

@@ -6,8 +6,9 @@ import numpy as np
 import pytest
 from scipy import stats as sps
 
-from granuloma_sweep.stats import (adjust, growth_test, prcc, prcc_interval, prcc_threshold,
-                                   significant, vargha_delaney)
+from granuloma_sweep.stats import (adjust, fisher_exact, growth_test, paired_difference, prcc,
+                                   prcc_interval, prcc_threshold, significant,
+                                   unpaired_difference, vargha_delaney, wilson)
 
 
 def prcc_by_inverse(x, y):
@@ -207,3 +208,94 @@ def test_prcc_interval_and_p_value_hold_their_level_when_the_effect_is_zero():
 def test_prcc_threshold_against_critical_values(n, k, alpha, expected):
     assert prcc_threshold(n, k, alpha) == pytest.approx(expected, abs=6e-4)
     assert math.isnan(prcc_threshold(k + 1, k, alpha))
+
+
+# ---------------------------------------------------------------------------
+# The arms of an experiment
+
+
+def test_paired_difference_of_an_exact_shift():
+    x = np.array([3.0, 10.0, 7.0, 1.0, 12.0, 5.0, 8.0, 2.0])
+    d = paired_difference(x, x + 5)
+    assert (d.paired, d.n, d.median_difference, d.low, d.high) == (True, 8, 5.0, 5.0, 5.0)
+    # All 8 differences positive: exact two-sided p = 2 / 2^8.
+    assert d.p == pytest.approx(2 / 256)
+    assert d.test == "Wilcoxon signed-rank"
+
+
+def test_paired_difference_signed_ranks_by_hand():
+    # Differences 1, -2, 3, 4, 5, 6 (and a zero, dropped): ranks of |d| 1..6,
+    # the negative sum 2; P(T <= 2) under the null: subsets of 1..6 with sum
+    # <= 2 are {}, {1}, {2}: 3 of 64, two-sided 6/64.
+    x = np.zeros(7)
+    d = paired_difference(x, np.array([1.0, -2.0, 3.0, 4.0, 5.0, 6.0, 0.0]))
+    assert d.p == pytest.approx(6 / 64)
+    assert d.median_difference == 3.0
+
+
+def test_paired_interval_covers_a_known_shift():
+    """Per-seed differences 5 + noise (symmetric about 0, so their median is
+    5): the bootstrap 95 % interval of the median holds 5 in about 95 % of
+    experiments of 20 seeds, and the signed-rank test finds the shift."""
+    rng = np.random.default_rng(17)
+    trials, covered, found = 400, 0, 0
+    for t in range(trials):
+        x = rng.lognormal(3, 1, 20)
+        y = x + 5 + rng.normal(0, 4, 20)
+        d = paired_difference(x, y, draws=1000, seed=t)
+        covered += d.low <= 5 <= d.high
+        found += d.p < 0.05
+    # The percentile interval of a median from 20 values: about 95 %
+    # (binomial standard error 0.011 at 400 experiments).
+    assert 0.91 <= covered / trials <= 0.98
+    # The power of the one-sample signed-rank test of a shift of 1.25
+    # standard deviations with 20 pairs is above 0.95 (the t test's is 0.99).
+    assert found / trials > 0.9
+
+
+def test_paired_difference_of_a_true_zero_effect():
+    # The same runs: every difference 0, nothing to find.
+    x = np.array([4.0, 1.0, 9.0])
+    d = paired_difference(x, x)
+    assert (d.median_difference, d.low, d.high, d.p, d.a) == (0.0, 0.0, 0.0, 1.0, 0.5)
+    # Noise only: the test calls a difference in about 5 % of experiments.
+    rng = np.random.default_rng(23)
+    rate = np.mean([paired_difference(rng.normal(0, 1, 20), rng.normal(0, 1, 20),
+                                      draws=100).p < 0.05 for _ in range(2000)])
+    assert 0.03 <= rate <= 0.07
+
+
+def test_unpaired_difference_by_hand():
+    d = unpaired_difference([1.0, 2.0, 3.0], [4.0, 5.0, 7.0])
+    # Every run of the arm above every first one: the exact two-sided p is
+    # 2 / C(6, 3); the medians 2 and 5.
+    assert (d.paired, d.median_difference, d.a) == (False, 3.0, 1.0)
+    assert d.p == pytest.approx(0.1)
+    assert d.test == "Mann-Whitney U"
+    same = unpaired_difference([2.0, 2.0], [2.0, 2.0, 2.0])
+    assert (same.median_difference, same.p) == (0.0, 1.0)
+
+
+@pytest.mark.parametrize("k, n, k0, n0, expected", [
+    # 5 of 20 against 0 of 20: P(0) = C(20, 5) / C(40, 5) = 15504 / 658008,
+    # and the table as unlikely on the other side, 5 of 20 in the first arm.
+    (5, 20, 0, 20, 2 * 15504 / 658008),
+    # 2 of 3 against 0 of 3: P(2) = P(0) = 3 / 15, P(1) = 9 / 15.
+    (2, 3, 0, 3, 6 / 15),
+    (3, 10, 3, 10, 1.0),
+])
+def test_fisher_exact_against_hand_values(k, n, k0, n0, expected):
+    assert fisher_exact(k, n, k0, n0) == pytest.approx(expected, rel=1e-9)
+    assert fisher_exact(k0, n0, k, n) == pytest.approx(expected, rel=1e-9)
+
+
+@pytest.mark.parametrize("k, n, low, high", [
+    # 0 of 20: the upper end z^2 / (n + z^2) = 3.841459 / 23.841459.
+    (0, 20, 0.0, 0.1611252),
+    (20, 20, 1 - 0.1611252, 1.0),
+    # 5 of 20 with bc -l: centre (0.25 + z^2 / 40) / (1 + z^2 / 20), half
+    # width z sqrt(0.25 x 0.75 / 20 + z^2 / 1600) / (1 + z^2 / 20).
+    (5, 20, 0.1118617, 0.4687009),
+])
+def test_wilson_against_hand_values(k, n, low, high):
+    assert wilson(k, n) == (pytest.approx(low, abs=1e-7), pytest.approx(high, abs=1e-7))
