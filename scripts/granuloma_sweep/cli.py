@@ -7,11 +7,11 @@ import shlex
 import shutil
 import sys
 
-from . import constants, engines
+from . import constants, efast, engines
 from .collect import collect
 from .compare import compare
 from .plan import (TEST, Runner, SweepError, check_ats, check_ranges, check_values, fail,
-                   find_integers, grid_runs, lhs_samples, parse_at, parse_range, parse_seeds,
+                   efast_samples, find_integers, grid_runs, lhs_samples, parse_at, parse_range, parse_seeds,
                    parse_vary, read_definition, replicate_runs, sample_runs, task_lines,
                    write_sweep)
 from .runfiles import Programs
@@ -23,18 +23,21 @@ USAGE = """granuloma-sweep PARAMS --vary GROUP.attribute=v1,v2,... [--vary ...]
            --seeds 1-20 [--days 200] --out DIR [options]
        granuloma-sweep PARAMS --lhs N --range GROUP.attribute=LOW:HIGH[:log] [--range ...]
            --replicates R [--lhs-seed S] [--days 200] --out DIR [options]
+       granuloma-sweep PARAMS --efast N --range GROUP.attribute=LOW:HIGH[:log] [--range ...]
+           --replicates R [--resamples NR] [--days 200] --out DIR [options]
        granuloma-sweep replicates PARAMS --seeds 1-K [--days 200] --out DIR [options]
        granuloma-sweep collect DIR [--times 10,20,...]
        granuloma-sweep compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX
        granuloma-sweep scenarios DATA_DIR [--seeds 1-20] [--days 200] [--out DIR]"""
 
 DESCRIPTION = """\
-Runs granuloma-run over a grid of parameter values (--vary) or a Latin
-hypercube (--lhs) and seeds, on GNU parallel or Slurm. Every run is an
-ordinary granuloma-run command line (DIR/tasks.txt, DIR/joblog) that appends
-its summary row to DIR/summary.csv and writes its statistics file (a row per
-day) and its final state into DIR/runs/<run>/. The same command after an
-interruption runs only what is missing."""
+Runs granuloma-run over a grid of parameter values (--vary), a Latin
+hypercube (--lhs) or eFAST's search curves (--efast) and seeds, on GNU
+parallel or Slurm. Every run is an ordinary granuloma-run command line
+(DIR/tasks.txt, DIR/joblog) that appends its summary row to DIR/summary.csv
+and writes its statistics file (a row per day) and its final state into
+DIR/runs/<run>/. The same command after an interruption runs only what is
+missing."""
 
 EPILOG = """\
 other commands:
@@ -198,13 +201,22 @@ def sweep(argv, launcher):
     grid = parser.add_argument_group("a grid of values")
     grid.add_argument("--vary", action="append", metavar="GROUP.attr=v1,v2,...",
                       help="a parameter and its values (once or twice)")
-    lhs = parser.add_argument_group("a Latin hypercube")
+    lhs = parser.add_argument_group("a Latin hypercube or eFAST's search curves")
     lhs.add_argument("--lhs", type=int, metavar="N", help="N samples of the --range parameters")
+    lhs.add_argument("--efast", type=int, metavar="N",
+                     help=f"eFAST: a search curve of N points (at least {efast.LEAST_POINTS}) "
+                          "per --range parameter and one for a dummy parameter, for every "
+                          "resample")
+    lhs.add_argument("--resamples", type=int, default=2, metavar="NR",
+                     help="eFAST: resamples of the search curves, each with new random "
+                          "phases (default 2, the least that compares with the dummy)")
     lhs.add_argument("--range", action="append", default=[],
                      metavar="GROUP.attr=LOW:HIGH[:log]",
                      help="a parameter and its range, uniform or (':log') uniform in log10; "
-                          "an integer parameter takes each integer of its range equally likely (repeatable)")
-    lhs.add_argument("--lhs-seed", type=int, default=1, metavar="S",
+                          "an integer parameter takes each integer of its range equally "
+                          "likely (repeatable)")
+    lhs.add_argument("--lhs-seed", "--sample-seed", dest="sample_seed", type=int, default=1,
+                     metavar="S",
                      help="seed of the sampling (default 1: the same command gives the "
                           "same samples)")
     seeds = parser.add_argument_group("seeds")
@@ -214,12 +226,16 @@ def sweep(argv, launcher):
     add_run_options(parser, launcher)
     args = parser.parse_args(argv)
 
-    if args.vary and args.lhs is not None:
-        fail("--lhs and --vary exclude each other")
-    if args.lhs is None and args.range:
-        fail("--range belongs to a Latin hypercube: give --lhs N")
-    if not args.vary and args.lhs is None:
-        fail("give --vary (a grid of values) or --lhs N with --range (a Latin hypercube)")
+    kinds = [name for name, given in (("--lhs", args.lhs is not None),
+                                      ("--efast", args.efast is not None),
+                                      ("--vary", bool(args.vary))) if given]
+    if len(kinds) > 1:
+        fail(f"{' and '.join(kinds)} exclude each other")
+    if args.lhs is None and args.efast is None and args.range:
+        fail("--range belongs to a Latin hypercube or eFAST: give --lhs N or --efast N")
+    if not kinds:
+        fail("give --vary (a grid of values), --lhs N with --range (a Latin hypercube) or "
+             "--efast N with --range (eFAST)")
     if args.vary:
         if not 1 <= len(args.vary) <= 2:
             fail("--vary: one or two parameters")
@@ -227,10 +243,17 @@ def sweep(argv, launcher):
         if len({name for name, _ in varies}) != len(varies):
             fail("--vary: the same parameter twice")
     else:
-        if args.lhs < 1:
+        option = kinds[0]
+        count = args.lhs if args.lhs is not None else args.efast
+        if args.lhs is not None and args.lhs < 1:
             fail(f"--lhs: N must be at least 1 (got {args.lhs})")
+        if args.efast is not None and count < efast.LEAST_POINTS:
+            fail(f"--efast: N must be at least {efast.LEAST_POINTS} points per search curve "
+                 f"(got {count}), so that {efast.M} harmonics of each frequency stay apart")
+        if args.efast is not None and args.resamples < 1:
+            fail("--resamples must be at least 1")
         if not args.range:
-            fail("--lhs needs at least one --range GROUP.attribute=LOW:HIGH")
+            fail(f"{option} needs at least one --range GROUP.attribute=LOW:HIGH")
         ranges = [parse_range(r) for r in args.range]
         if len({r.name for r in ranges}) != len(ranges):
             fail("--range: the same parameter twice")
@@ -245,16 +268,30 @@ def sweep(argv, launcher):
                       {"vary": [{"name": n, "values": v} for n, v in varies],
                        "seeds": seed_list})
 
+    names = [r.name for r in ranges]
+    find_integers(runner, ranges)
+    if args.efast is not None:
+        samples = efast_samples(ranges, args.efast, args.resamples, args.sample_seed)
+        if args.resamples < 2:
+            print("granuloma-sweep: warning: one resample gives indices but no comparison "
+                  "with the dummy parameter (--resamples 2 or more)", file=sys.stderr)
+        check_ranges(runner, ranges, samples, ats)
+        return launch(args, "efast", sample_runs(names, samples, seed_list), ats,
+                      {"ranges": [r.to_json() for r in ranges],
+                       "parameters": names + [efast.DUMMY], "points": args.efast,
+                       "resamples": args.resamples, "interference": efast.M,
+                       "sample_seed": args.sample_seed, "samples": len(samples),
+                       "replicates": len(seed_list), "seeds": seed_list},
+                      samples)
+
     if args.lhs < len(ranges) + 2:
         print(f"granuloma-sweep: warning: {args.lhs} samples for {len(ranges)} parameters; "
               f"a PRCC needs at least {len(ranges) + 2} (N - 1 - parameters degrees of "
               "freedom), and many more to find weak effects", file=sys.stderr)
-    find_integers(runner, ranges)
-    samples = lhs_samples(ranges, args.lhs, args.lhs_seed)
+    samples = lhs_samples(ranges, args.lhs, args.sample_seed)
     check_ranges(runner, ranges, samples, ats)
-    names = [r.name for r in ranges]
     return launch(args, "lhs", sample_runs(names, samples, seed_list), ats,
-                  {"ranges": [r.to_json() for r in ranges], "lhs_seed": args.lhs_seed,
+                  {"ranges": [r.to_json() for r in ranges], "lhs_seed": args.sample_seed,
                    "samples": args.lhs, "replicates": len(seed_list), "seeds": seed_list},
                   samples)
 

@@ -13,6 +13,10 @@ it varied, and its outcome class). Then
               tests of the table (stats.CORRECTIONS), computed over the
               samples from each sample's mean over its finished replicates;
               replicates.csv: the seeds' share of the variance (seeds)
+  efast       efast.csv and efast-over-time.png: the first-order and total
+              indices of every parameter and of the dummy for every output at
+              the days of interest, over the resamples, with p-values against
+              the dummy's (efast); replicates.csv as for an LHS
   replicates  replicates.csv and replicates.txt: the seeds per arm an
               experiment needs to find an effect, from these pilot runs
               (seeds)
@@ -31,13 +35,14 @@ import dataclasses
 import math
 import os
 import sys
+import warnings
 
 import numpy as np
 
-from . import pictures
+from . import efast, pictures
 from .plan import (SUMMARY, default_times, fail, parse_times, read_definition, read_samples,
                    run_dir, runs_of)
-from .runfiles import CLEARED, OUTPUTS, Statistics, StatisticsError, statistics_path
+from .runfiles import CLEARED, LIVING, OUTPUTS, Statistics, StatisticsError, statistics_path
 from .seeds import (DEFAULT_EFFECTS, POWER, SEED_SHARE, Effect, answer, parse_effect,
                     seed_share)
 from .stats import (ALPHA, CORRECTIONS, adjust, p_cutoff, prcc, prcc_interval, prcc_threshold,
@@ -129,6 +134,9 @@ def collect(out_dir, times_text=None, programs=None, correction="fdr", effects=N
         fail("--effect and --versus: only for a replicates sweep (pilot runs)")
     if kind == "lhs":
         return collect_lhs(out_dir, definition, times_text, programs().constants, correction)
+    if kind == "efast":
+        return collect_efast(out_dir, definition, times_text, programs().constants,
+                             correction)
     if kind == "replicates":
         return collect_replicates(out_dir, definition, programs().constants, times_text,
                                   effects, versus, draws)
@@ -433,6 +441,131 @@ def sample_means(per_run):
     sums = np.nansum(per_run, axis=2)
     with np.errstate(invalid="ignore", divide="ignore"):
         return np.where(counts > 0, sums / np.maximum(counts, 1), np.nan)
+
+
+# ---------------------------------------------------------------------------
+# eFAST: first-order and total indices over time
+
+
+@dataclasses.dataclass
+class EfastRow:
+    """One line of efast.csv: the indices over the resamples (mean and
+    standard deviation) and their p-values against the dummy's."""
+    output: str
+    day: int
+    parameter: str
+    s1: float
+    s1_sd: float
+    st: float
+    st_sd: float
+    p_s1: float
+    p_st: float
+    p_s1_adjusted: float = math.nan
+    p_st_adjusted: float = math.nan
+    significant_s1: bool = False
+    significant_st: bool = False
+
+
+def efast_table(parameters, means, days, points, resamples, correction="fdr"):
+    """efast.csv's rows from the per-sample means (outputs x samples x days;
+    the samples in the order of plan.efast_samples) of the parameters (the
+    dummy last). A curve with a missing point has no indices."""
+    k = len(parameters)
+    table = []
+    for o, output in enumerate(OUTPUTS):
+        for t, day in enumerate(days):
+            y = means[o, :, t].reshape(resamples, k, points)
+            s1, st = efast.indices(y, points)
+            with warnings.catch_warnings():
+                # A parameter whose every curve lacks a point: no mean.
+                warnings.simplefilter("ignore", RuntimeWarning)
+                m1, mt = np.nanmean(s1, axis=0), np.nanmean(st, axis=0)
+                sd1 = np.nanstd(s1, axis=0, ddof=1) if resamples > 1 else np.full(k, np.nan)
+                sdt = np.nanstd(st, axis=0, ddof=1) if resamples > 1 else np.full(k, np.nan)
+            for i, name in enumerate(parameters):
+                dummy = i == k - 1
+                p1 = math.nan if dummy else efast.against_dummy(s1[:, i], s1[:, -1])
+                pt = math.nan if dummy else efast.against_dummy(st[:, i], st[:, -1])
+                table.append(EfastRow(output.name, day, name, float(m1[i]), float(sd1[i]),
+                                      float(mt[i]), float(sdt[i]), p1, pt))
+    p = [r.p_s1 for r in table] + [r.p_st for r in table]
+    groups = [(r.output, r.day) for r in table] * 2
+    adjusted = adjust(p, correction, groups)
+    chosen = significant(adjusted)
+    n = len(table)
+    for j, row in enumerate(table):
+        row.p_s1_adjusted, row.p_st_adjusted = float(adjusted[j]), float(adjusted[n + j])
+        row.significant_s1, row.significant_st = bool(chosen[j]), bool(chosen[n + j])
+    return table
+
+
+def collect_efast(out_dir, definition, times_text, constants, correction="fdr"):
+    days = definition["days"]
+    times = parse_times(times_text, days) if times_text else default_times(days)
+    spd = constants.steps_per_day
+    interval = definition.get("csv_interval", spd)
+    for day in times:
+        if (day * spd) % interval:
+            fail(f"--times: day {day} has no statistics row (a row every {interval} steps)")
+    names, samples = read_samples(out_dir)
+    parameters = definition["parameters"]
+    points, resamples = definition["points"], definition["resamples"]
+    if parameters[:-1] != names or len(samples) != resamples * len(parameters) * points:
+        fail(f"'{out_dir}': samples.csv does not hold the search curves sweep.json describes")
+    columns, pairs = finished_runs(out_dir, definition)
+    write_outcomes(out_dir, columns, pairs, names, definition.get("past_clearance", False))
+    per_run = sample_values(out_dir, definition, pairs, len(samples), times, spd)
+    means = sample_means(per_run)
+    table = efast_table(parameters, means, times, points, resamples, correction)
+    write_csv(os.path.join(out_dir, "efast.csv"),
+              ["output", "day", "parameter", "s1", "s1_sd", "st", "st_sd", "p_s1", "p_st",
+               "p_s1_adjusted", "p_st_adjusted", "significant_s1", "significant_st"],
+              [(r.output, r.day, r.parameter, fmt(r.s1), fmt(r.s1_sd), fmt(r.st), fmt(r.st_sd),
+                fmt(r.p_s1), fmt(r.p_st), fmt(r.p_s1_adjusted), fmt(r.p_st_adjusted),
+                "true" if r.significant_s1 else "false", "true" if r.significant_st else "false")
+               for r in table])
+    curves = resamples * len(parameters)
+    living = means[OUTPUTS.index(LIVING), :, -1].reshape(curves, points)
+    incomplete = int(np.count_nonzero(np.any(np.isnan(living), axis=1)))
+    finished = sum(1 for _, row in pairs if row is not None)
+    print(f"{finished} runs of {curves} search curves ({resamples} resamples x "
+          f"{len(parameters)} parameters with the dummy) x {points} points x "
+          f"{len(definition['seeds'])} seed(s) -> outcomes.csv, efast.csv "
+          f"(days {', '.join(map(str, times))})", file=sys.stderr)
+    if incomplete:
+        print(f"{incomplete} of {curves} curves lack a point at day {times[-1]}: no indices "
+              "from them", file=sys.stderr)
+    tests = int(np.count_nonzero(~np.isnan([r.p_s1 for r in table] + [r.p_st for r in table])))
+    chosen = sum(r.significant_s1 for r in table) + sum(r.significant_st for r in table)
+    if tests:
+        print(f"Against the dummy (Welch's t test over {resamples} resamples, one-sided): "
+              f"{chosen} of {tests} indices significant; correction: {CORRECTIONS[correction]}")
+    elif resamples < 2:
+        print("No comparison with the dummy: it needs at least 2 resamples")
+    else:
+        print("No comparison with the dummy: no parameter has indices in 2 resamples")
+    last = times[-1]
+    print(f"Day {last}: the dummy's indices (S1, ST), the floor of the design, and the "
+          "parameters significantly above it in either index:")
+    for output in OUTPUTS:
+        row = next(r for r in table if r.output == output.name and r.day == last
+                   and r.parameter == efast.DUMMY)
+        above = [r.parameter for r in table if r.output == output.name and r.day == last
+                 and (r.significant_s1 or r.significant_st)]
+        if math.isnan(row.s1):
+            print(f"  {output.name}: undefined (the output does not vary along the curves)")
+            continue
+        print(f"  {output.name}: dummy {row.s1:.3f}, {row.st:.3f}; above it: "
+              + (", ".join(above) if above else "none"))
+    seeds = len(definition["seeds"])
+    note = (f"{points} points per curve, {resamples} resample{'s' if resamples > 1 else ''}, "
+            f"{seeds} seed{'s' if seeds > 1 else ''} per point; significant: above the dummy "
+            f"by Welch's t test, {CORRECTIONS[correction]}")
+    png = pictures.efast_over_time(os.path.join(out_dir, "efast-over-time.png"), table,
+                                   OUTPUTS, parameters, times, note)
+    print(f"-> {os.path.basename(png)}", file=sys.stderr)
+    replicate_share(out_dir, per_run, times)
+    return 0
 
 
 # ---------------------------------------------------------------------------

@@ -175,6 +175,62 @@ def _over_time(png, outputs, parameters, days, note, ylabel, title, value, ylim,
         return _save(fig, png)
 
 
+def efast_over_time(png, table, outputs, parameters, days, note):
+    """One panel per output: each parameter's first-order index (solid) and
+    total index (dashed) against the day, markers filled where the index
+    stands significantly above the dummy's; the dummy in black. table:
+    collect.EfastRow rows."""
+    rows = {(r.output, r.parameter, r.day): r for r in table}
+    colors = _colors(len(parameters) - 1) + ["black"]
+    columns = 3 if len(outputs) > 4 else len(outputs)
+    lines = math.ceil(len(outputs) / columns)
+    x = np.array(days, dtype=float)
+    with plt.rc_context(STYLE):
+        fig = plt.figure(figsize=(4.6 * columns, 3.4 * lines + 1.8), layout="constrained")
+        top, bottom = fig.subfigures(2, 1, height_ratios=[3.4 * lines + 0.4, 1.4])
+        axes = top.subplots(lines, columns, sharex=True, sharey=True, squeeze=False)
+        for ax, output in zip(axes.flat, outputs):
+            defined = False
+            for name, color in zip(parameters, colors):
+                series = [rows[(output.name, name, d)] for d in days]
+                for values, chosen, ls in (([r.s1 for r in series],
+                                            [r.significant_s1 for r in series], "-"),
+                                           ([r.st for r in series],
+                                            [r.significant_st for r in series], "--")):
+                    y = np.array(values, dtype=float)
+                    c = np.array(chosen, dtype=bool)
+                    defined = defined or not np.all(np.isnan(y))
+                    ax.plot(x, y, color=color, lw=1.4, ls=ls)
+                    ax.plot(x[c], y[c], "o", color=color, ms=5)
+                    ax.plot(x[~c], y[~c], "o", color=color, ms=5, markerfacecolor="white")
+            ax.set_ylim(-0.03, 1.03)
+            span = max(days) - min(days)
+            margin = span * 0.04 or 1
+            ax.set_xlim(min(days) - margin, max(days) + margin)
+            if not defined:
+                ax.text(0.5, 0.5, "undefined: the output\ndoes not vary along the curves",
+                        transform=ax.transAxes, ha="center", va="center", color="gray")
+            ax.set_title(output.title)
+        for ax in axes.flat[len(outputs):]:
+            ax.set_visible(False)
+        for ax in axes[-1]:
+            ax.set_xlabel("day")
+        for ax in axes[:, 0]:
+            ax.set_ylabel("share of the variance")
+        handles = [Line2D([], [], color=c, lw=1.5, label=n) for n, c in zip(parameters, colors)]
+        handles += [Line2D([], [], color="gray", lw=1.4, ls="-", label="first order S1"),
+                    Line2D([], [], color="gray", lw=1.4, ls="--", label="total ST"),
+                    Line2D([], [], ls="", marker="o", color="gray",
+                           label="above the dummy (significant)"),
+                    Line2D([], [], ls="", marker="o", color="gray", markerfacecolor="white",
+                           label="not significant")]
+        bottom.legend(handles=handles, loc="upper center", ncol=min(4, len(handles)),
+                      frameon=False)
+        bottom.text(0.5, 0.02, note, ha="center", va="bottom", fontsize=9, wrap=True)
+        top.suptitle("eFAST indices of each parameter over time")
+        return _save(fig, png)
+
+
 def prcc_bars(png, output, day, rows, note):
     """The PRCCs of one output at one day as horizontal bars with their 95 %
     intervals; significant bars solid and starred, the others hatched."""

@@ -2,12 +2,15 @@
 their granuloma-run command lines, and the runner's own checks of every
 value before anything runs.
 
-Three kinds of sweep, each a list of runs of one parameter file:
+Four kinds of sweep, each a list of runs of one parameter file:
 
   grid        every combination of the --vary values (points 1, 2, ... in the
               order of the combinations, the last parameter fastest) x seeds
   lhs         N Latin hypercube samples of the --range parameters
               (samples 1..N, DIR/samples.csv) x R seeds
+  efast       the search curves of eFAST (efast), one per --range parameter
+              and one for a dummy parameter, N points each, for every
+              resample (samples 1.., DIR/samples.csv) x R seeds
   replicates  one point (the file as it is) x K seeds
 
 Every run is an ordinary granuloma-run command line (DIR/tasks.txt) that
@@ -33,6 +36,8 @@ import sys
 
 import numpy as np
 from scipy.stats import qmc
+
+from . import efast
 
 NUMBER = re.compile(r"^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$")
 UNSIGNED = re.compile(r"^(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$")
@@ -213,6 +218,17 @@ def lhs_samples(ranges, n, seed):
     return [[value_text(v, r.integer) for v, r in zip(row, ranges)] for row in values]
 
 
+def efast_samples(ranges, points, resamples, seed):
+    """The sample table of eFAST's search curves: one curve per range and
+    one for the dummy parameter (the last, which no run is given), points
+    rows each, for every resample; sample (r K + i) n + j + 1 is point j of
+    the curve of parameter i in resample r (K curves of n points)."""
+    k = len(ranges) + 1
+    unit = efast.design(k, points, resamples, seed).reshape(-1, k)[:, :-1]
+    values = scale(unit, ranges)
+    return [[value_text(v, r.integer) for v, r in zip(row, ranges)] for row in values]
+
+
 # ---------------------------------------------------------------------------
 # Runs
 
@@ -354,7 +370,7 @@ def runs_of(out_dir, definition):
     """Every run of a sweep, in the order of its task list."""
     kind = definition["kind"]
     seeds = definition["seeds"]
-    if kind == "lhs":
+    if kind in ("lhs", "efast"):
         names, samples = read_samples(out_dir)
         return sample_runs(names, samples, seeds)
     if kind == "replicates":

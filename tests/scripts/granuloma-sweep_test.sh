@@ -216,6 +216,22 @@ for png in prcc-over-time prcc-living-extracellular-day2 prcc-intracellular-day2
     expect_png "LHS picture" "$lhs/$png.png"
 done
 
+# --- eFAST: a search curve of 65 points for one parameter and one for the
+# dummy, one resample, one seed, one day. -------------------------------------
+efast=$work/efast
+"$sweep" "$params" --efast 65 --range Mac.maxAge=100:200 --resamples 1 --replicates 1 --days 1 \
+    --out "$efast" --runner "$runner" --jobs 2 >"$work/efast.out" 2>&1 ||
+    fail "eFAST sweep failed: $(cat "$work/efast.out")"
+expect_eq "eFAST samples" "$(tail -n +2 "$efast/samples.csv" | wc -l)" 130
+expect_eq "eFAST summary rows" "$(tail -n +2 "$efast/summary.csv" | wc -l)" 130
+"$sweep" collect "$efast" >"$work/efast-collect.out" 2>&1 ||
+    fail "collect of the eFAST sweep failed: $(cat "$work/efast-collect.out")"
+expect_eq "efast.csv parameters" "$(tail -n +2 "$efast/efast.csv" | cut -d, -f2,3 | sort -u | tr '\n' ' ')" \
+    "1,Mac.maxAge 1,dummy "
+grep -q "it needs at least 2 resamples" "$work/efast-collect.out" ||
+    fail "collect did not say that one resample has no comparison: $(cat "$work/efast-collect.out")"
+expect_png "eFAST picture" "$efast/efast-over-time.png"
+
 # --- How many seeds: replicates, then collect. --------------------------------
 rep=$work/rep
 "$sweep" replicates "$params" --seeds 1-4 --days 2 --out "$rep" --runner "$runner" --jobs 2 \
