@@ -10,10 +10,10 @@ import sys
 from . import constants, efast, engines
 from .collect import collect
 from .compare import compare
-from .plan import (TEST, Runner, SweepError, check_ats, check_ranges, check_values, fail,
-                   efast_samples, find_integers, grid_runs, lhs_samples, parse_at, parse_range, parse_seeds,
-                   parse_vary, read_definition, replicate_runs, sample_runs, task_lines,
-                   write_sweep)
+from .plan import (TEST, Runner, SweepError, check_ats, check_ranges, check_values,
+                   efast_samples, fail, find_integers, grid_runs, lhs_samples, parse_at,
+                   parse_range, parse_seeds, parse_vary, read_definition, replicate_runs,
+                   sample_runs, task_lines, write_sweep)
 from .runfiles import Programs
 from .scenarios import SCENARIOS, scenarios
 from .seeds import parse_effect
@@ -300,7 +300,8 @@ def replicates(argv, launcher):
     parser = argparse.ArgumentParser(
         prog="granuloma-sweep replicates",
         description="Runs K seeds of one parameter file; 'granuloma-sweep collect DIR' then "
-                    "tells how many seeds a point needs (replicates.csv, replicates.txt).")
+                    "tells how many seeds per arm an experiment needs to find an effect "
+                    "(replicates.csv, replicates.txt).")
     parser.add_argument("params", help="the XML parameter file")
     parser.add_argument("--seeds", required=True, help="seeds, e.g. 1-100")
     add_run_options(parser, launcher)
