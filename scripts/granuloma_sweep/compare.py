@@ -134,11 +134,18 @@ def read_arm(directory, label, programs, since, days):
     return arm
 
 
+def paired(first, arm):
+    """Whether two arms pair seed by seed: the same seeds, each once (a
+    grid's point holds a seed once, the grid many times)."""
+    return (sorted(first.seeds) == sorted(arm.seeds)
+            and len(set(first.seeds)) == len(first.seeds))
+
+
 def differences(first, arm, output, day_index, draws):
     """The arm against the first arm on an output and day: paired by seed
     when both arms hold the same seeds (seeds without a value in either
     left out), else unpaired."""
-    if sorted(first.seeds) == sorted(arm.seeds):
+    if paired(first, arm):
         seeds = sorted(first.seeds)
         x = first.at(output, day_index, seeds)
         y = arm.at(output, day_index, seeds)
@@ -191,7 +198,7 @@ def compare(dirs, labels, prefix, programs, times_text=None, since=None, correct
     arms = [read_arm(d, label, programs, since, days) for d, label in zip(dirs, labels)]
     first = arms[0]
     for arm in arms[1:]:
-        if sorted(arm.seeds) != sorted(first.seeds):
+        if not paired(first, arm):
             print(f"{arm.label}: its runs' seeds differ from {first.label}'s; compared as "
                   "sets (Mann-Whitney U), not seed by seed", file=sys.stderr)
 
@@ -269,10 +276,9 @@ def compare(dirs, labels, prefix, programs, times_text=None, since=None, correct
                  for arm in arms[1:]]
     counts = sorted({len(arm.seeds) for arm in arms})
     per_arm = str(counts[0]) if len(counts) == 1 else f"{counts[0]}-{counts[-1]}"
-    paired = all(sorted(arm.seeds) == sorted(first.seeds) for arm in arms)
     pictures.compare(prefix + ".png", bands, diffs, since,
                      f"Living bacteria: median and interquartile band of {per_arm} runs per arm",
-                     first.label, paired)
+                     first.label, all(paired(first, arm) for arm in arms))
     for line in lines:
         print(line)
     print(f"-> {prefix}.csv, {prefix}-reactivation.csv, {prefix}-stats.csv, {prefix}.png",

@@ -278,6 +278,10 @@ expect_eq "compare: unpaired tests" "$(tail -n +2 "$work/compare/arms-stats.csv"
     "1,no,Mann-Whitney U"
 expect_eq "compare: reactivation rows" "$(tail -n +2 "$work/compare/arms-reactivation.csv" | cut -d, -f1,2 | tr '\n' ' ')" \
     "seeds,4 grid,4 "
+# A grid as both arms holds every seed twice: no pairs, compared as sets.
+"$sweep" compare "$out" "$out" --label a --label b --out "$work/compare/grids" \
+    >/dev/null 2>"$work/grids.err" || fail "compare of two grids failed: $(cat "$work/grids.err")"
+expect_eq "compare of grids: unpaired" "$(tail -n +2 "$work/compare/grids-stats.csv" | cut -d, -f5 | sort -u)" no
 # A sham experiment: the same runs as both arms. Paired seed by seed, every
 # difference is 0 and nothing is significant.
 "$sweep" compare "$atrep" "$atrep" --label control --label sham --out "$work/compare/sham" \
