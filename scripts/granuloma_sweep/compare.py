@@ -14,7 +14,8 @@ PREFIX.csv               per arm and run its judgement
 PREFIX-reactivation.csv  per arm the runs that reactivated, their share with
                          its 95 % Wilson interval, and Fisher's exact test
                          against the first arm
-PREFIX-stats.csv         per arm, output (runfiles.OUTPUTS) and day (--times
+PREFIX-stats.csv         per arm, output (runfiles.COMPARED: those of collect
+                         and microglia) and day (--times
                          and the last day): against the first arm, paired by
                          seed when the arms share their seeds (the median of
                          the per-seed differences, its bootstrap 95 % interval,
@@ -38,7 +39,7 @@ import numpy as np
 from . import pictures
 from .collect import finished_runs
 from .plan import default_times, fail, parse_times, read_definition, run_dir
-from .runfiles import (CLEARED, LIVING, OUTPUTS, Statistics, StatisticsError, judge,
+from .runfiles import (CLEARED, COMPARED, LIVING, Statistics, StatisticsError, judge,
                        statistics_path)
 from .stats import (CORRECTIONS, adjust, fisher_exact, paired_difference, significant,
                     unpaired_difference, wilson)
@@ -121,7 +122,7 @@ def read_arm(directory, label, programs, since, days):
             print(f"{label} {run.name}: {e}; the run is left out", file=sys.stderr)
             continue
         cleared = carry and row["stop reason"] == CLEARED
-        values = np.array([table.at_days(days, output.of(table), cleared) for output in OUTPUTS])
+        values = np.array([table.at_days(days, output.of(table), cleared) for output in COMPARED])
         arm.add(run.seed, values, verdict)
         arm.rows.append([label, run.name, run.seed, row["stop reason"],
                          number(verdict.final_day), number(verdict.load_before),
@@ -159,7 +160,7 @@ def daily_living_differences(first, arm, draws):
     its bootstrap 95 % interval (paired or not, as differences())."""
     days = first.values.shape[2]
     out = np.full((3, days), np.nan)
-    o = OUTPUTS.index(LIVING)
+    o = COMPARED.index(LIVING)
     for t in range(days):
         d = differences(first, arm, o, t, draws)
         out[:, t] = (d.median_difference, d.low, d.high)
@@ -235,7 +236,7 @@ def compare(dirs, labels, prefix, programs, times_text=None, since=None, correct
     # Every output at every day of interest, each arm against the first.
     table = []
     for arm in arms[1:]:
-        for o, output in enumerate(OUTPUTS):
+        for o, output in enumerate(COMPARED):
             for day in times:
                 d = differences(first, arm, o, day - 1, draws)
                 table.append((arm.label, output.name, day, d))
@@ -265,7 +266,7 @@ def compare(dirs, labels, prefix, programs, times_text=None, since=None, correct
                      f"[{number(d.low)}, {number(d.high)}], {d.test} p = {number(d.p)}, "
                      f"adjusted {number(a)}{' *' if s else ''}, A = {number(d.a)}")
 
-    living = OUTPUTS.index(LIVING)
+    living = COMPARED.index(LIVING)
     with warnings.catch_warnings():
         # Days on which no run has a value stay empty in the picture.
         warnings.simplefilter("ignore", RuntimeWarning)

@@ -95,6 +95,8 @@ OUTPUTS = (
     Output("treg", "Treg", (("Treg", 1),)),
 )
 LIVING = OUTPUTS[2]
+# compare tests every cell kind, microglia among them.
+COMPARED = OUTPUTS + (Output("microglia", "microglia", (("Mg", 1),)),)
 
 
 class StatisticsError(Exception):

@@ -379,15 +379,16 @@ def test_compare_pairs_the_seeds_and_finds_a_known_shift(tmp_path, fake_runner, 
     assert cli.main(["compare", str(tmp_path / "a"), str(tmp_path / "b"), "--out", str(prefix),
                      "--times", "10,20", "--draws", "500"]) == 0
     rows = {(r["output"], r["day"]): r for r in read_csv(f"{prefix}-stats.csv")}
-    assert len(rows) == 9 * 2
+    # Every output of collect and microglia, at two days.
+    assert len(rows) == 10 * 2
     mac = rows[("macrophages", "20")]
     assert (mac["arm"], mac["versus"], mac["paired"], mac["n"]) == ("b", "a", "yes", "12")
     assert (mac["median_difference"], mac["ci_low"], mac["ci_high"]) == ("7", "7", "7")
     # All 12 differences positive: the exact two-sided signed-rank p =
-    # 2 / 2^12; Benjamini-Hochberg over the 18 tests: 18 p.
+    # 2 / 2^12; Benjamini-Hochberg over the 20 tests: 20 p.
     assert mac["test"] == "Wilcoxon signed-rank"
     assert float(mac["p_value"]) == pytest.approx(2 / 4096)
-    assert float(mac["p_adjusted"]) == pytest.approx(18 * 2 / 4096)
+    assert float(mac["p_adjusted"]) == pytest.approx(20 * 2 / 4096)
     assert mac["significant"] == "true"
     # Before the intervention and in the load: no difference at all.
     for key in (("macrophages", "10"), ("living", "20"), ("living", "10")):
@@ -396,7 +397,7 @@ def test_compare_pairs_the_seeds_and_finds_a_known_shift(tmp_path, fake_runner, 
         assert (row["p_value"], row["significant"], row["a"]) == ("1", "false", "0.5"), key
     printed = capsys.readouterr().out
     assert "b macrophages: 7 [7, 7], Wilcoxon signed-rank p = 0.000488281, adjusted " \
-        "0.00878906 *, A = " in printed
+        "0.00976562 *, A = " in printed
     # The A of the two sets of runs, not of the pairs: every pair is 7 apart,
     # yet some control runs lie above some treated ones.
     assert 0.5 < float(mac["a"]) < 1
