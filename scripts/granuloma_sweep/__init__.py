@@ -7,7 +7,10 @@ granuloma-run on GNU parallel or Slurm, and their analysis.
   runfiles   one run's statistics file and saved states (read through
              granuloma-export), and the one judgement of a run
   scenarios  the scenario check of the bundled parameter files
-  stats      Wilson intervals, ranks, PRCC, Vargha-Delaney A, the growth test
+  stats      Wilson intervals, ranks, PRCC with intervals and corrections for
+             many tests, Vargha-Delaney A, the growth test
+  seeds      how many seeds: their share of a sweep's variance, and the
+             seeds per arm an experiment needs
   collect    outcome maps, PRCC tables, the number of replicates
   compare    the arms of an experiment side by side
   pictures   every picture, with Matplotlib

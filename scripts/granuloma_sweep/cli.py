@@ -7,44 +7,55 @@ import shlex
 import shutil
 import sys
 
-from . import constants, engines
+from . import constants, efast, engines
 from .collect import collect
 from .compare import compare
-from .plan import (TEST, Runner, SweepError, check_ats, check_ranges, check_values, fail,
-                   find_integers, grid_runs, lhs_samples, parse_at, parse_range, parse_seeds,
-                   parse_vary, read_definition, replicate_runs, sample_runs, task_lines,
-                   write_sweep)
+from .plan import (TEST, Runner, SweepError, check_ats, check_ranges, check_values,
+                   efast_samples, fail, find_integers, grid_runs, lhs_samples, parse_at,
+                   parse_range, parse_seeds, parse_vary, read_definition, replicate_runs,
+                   sample_runs, task_lines, write_sweep)
 from .runfiles import Programs
 from .scenarios import SCENARIOS, scenarios
+from .seeds import parse_effect
+from .stats import CORRECTIONS
 
 USAGE = """granuloma-sweep PARAMS --vary GROUP.attribute=v1,v2,... [--vary ...]
            --seeds 1-20 [--days 200] --out DIR [options]
        granuloma-sweep PARAMS --lhs N --range GROUP.attribute=LOW:HIGH[:log] [--range ...]
            --replicates R [--lhs-seed S] [--days 200] --out DIR [options]
+       granuloma-sweep PARAMS --efast N --range GROUP.attribute=LOW:HIGH[:log] [--range ...]
+           --replicates R [--resamples NR] [--days 200] --out DIR [options]
        granuloma-sweep replicates PARAMS --seeds 1-K [--days 200] --out DIR [options]
        granuloma-sweep collect DIR [--times 10,20,...]
        granuloma-sweep compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX
        granuloma-sweep scenarios DATA_DIR [--seeds 1-20] [--days 200] [--out DIR]"""
 
 DESCRIPTION = """\
-Runs granuloma-run over a grid of parameter values (--vary) or a Latin
-hypercube (--lhs) and seeds, on GNU parallel or Slurm. Every run is an
-ordinary granuloma-run command line (DIR/tasks.txt, DIR/joblog) that appends
-its summary row to DIR/summary.csv and writes its statistics file (a row per
-day) and its final state into DIR/runs/<run>/. The same command after an
-interruption runs only what is missing."""
+Runs granuloma-run over a grid of parameter values (--vary), a Latin
+hypercube (--lhs) or eFAST's search curves (--efast) and seeds, on GNU
+parallel or Slurm. Every run is an ordinary granuloma-run command line
+(DIR/tasks.txt, DIR/joblog) that appends its summary row to DIR/summary.csv
+and writes its statistics file (a row per day) and its final state into
+DIR/runs/<run>/. The same command after an interruption runs only what is
+missing."""
 
 EPILOG = """\
 other commands:
   replicates PARAMS --seeds 1-K ...   K seeds of one parameter file (with the
                                       run and engine options above)
-  collect DIR [--times DAYS] [--draws N]
+  collect DIR [--times DAYS] [--correction C] [--effect E ...] [--versus DIR]
                                       grid: outcomes.csv, outcome-map.csv, .png;
-                                      LHS: outcomes.csv, prcc.csv, prcc-*.png;
+                                      LHS: outcomes.csv, prcc.csv, prcc-*.png,
+                                      rank-scatter-*.png, replicates.csv;
+                                      eFAST: efast.csv, efast-over-time.png;
                                       replicates: replicates.csv, replicates.txt
-  compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX
-                                      PREFIX.png (living bacteria per arm) and
-                                      PREFIX.csv (which runs reactivate)
+                                      (seeds per arm to find an effect)
+  compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX [--times DAYS]
+          [--from DAY] [--correction C]
+                                      the arms against the first: PREFIX-stats.csv
+                                      (paired differences and tests),
+                                      PREFIX-reactivation.csv, PREFIX.csv (each
+                                      run's judgement), PREFIX.png
   scenarios DATA_DIR [--out DIR]      the scenario check of the bundled
                                       parameter files (make scenarios)
 'granuloma-sweep COMMAND --help' describes each."""
@@ -97,6 +108,15 @@ def add_run_options(parser, launcher):
                            "steps of a day: sampled every step, tested daily); it decides "
                            "the outcome of the map")
     runs.add_argument("--test2", metavar="TEST", help="outcome test 2 of every run (default none)")
+    clearance = runs.add_mutually_exclusive_group()
+    clearance.add_argument("--past-clearance", dest="past_clearance", action="store_true",
+                           default=None,
+                           help="every run goes on to its last day after the last bacterium "
+                                "is gone, so that its cells, area and caseum are measured on "
+                                "every day (default for --lhs, --efast and replicates)")
+    clearance.add_argument("--stop-at-clearance", dest="past_clearance", action="store_false",
+                           help="every run stops when its bacteria are cleared (default for "
+                                "--vary: the outcome map counts clearance by it)")
     runs.add_argument("--csv-interval", type=int, metavar="STEPS",
                       help="a statistics row every so many steps (default: the steps of a "
                            "day, a row per day)")
@@ -159,12 +179,13 @@ def launch(args, kind, runs, ats, definition, samples=None):
         engines.check_slurm_options(args, out_dir)
     # Only the final state: a run's states follow the days, not the steps.
     state_interval = args.days * constants.of(args.runner).steps_per_day
+    past_clearance = kind != "grid" if args.past_clearance is None else args.past_clearance
     lines = task_lines(args.runner, args.params, runs, out_dir, args.days, args.test1,
-                       args.test2, ats, args.csv_interval, state_interval)
+                       args.test2, ats, args.csv_interval, state_interval, past_clearance)
     definition = {"kind": kind, "params": os.path.abspath(args.params), **definition,
                   "days": args.days, "test1": args.test1, "test2": args.test2, "at": ats,
                   "csv_interval": args.csv_interval, "state_interval": state_interval,
-                  "runner": os.path.abspath(args.runner)}
+                  "past_clearance": past_clearance, "runner": os.path.abspath(args.runner)}
     tasks = write_sweep(out_dir, lines, definition, runs, samples)
     status = engines.run(args, out_dir, tasks, len(lines))
     if status == 0 and args.engine == "parallel" and not args.dry_run:
@@ -180,13 +201,22 @@ def sweep(argv, launcher):
     grid = parser.add_argument_group("a grid of values")
     grid.add_argument("--vary", action="append", metavar="GROUP.attr=v1,v2,...",
                       help="a parameter and its values (once or twice)")
-    lhs = parser.add_argument_group("a Latin hypercube")
+    lhs = parser.add_argument_group("a Latin hypercube or eFAST's search curves")
     lhs.add_argument("--lhs", type=int, metavar="N", help="N samples of the --range parameters")
+    lhs.add_argument("--efast", type=int, metavar="N",
+                     help=f"eFAST: a search curve of N points (at least {efast.LEAST_POINTS}) "
+                          "per --range parameter and one for a dummy parameter, for every "
+                          "resample")
+    lhs.add_argument("--resamples", type=int, default=2, metavar="NR",
+                     help="eFAST: resamples of the search curves, each with new random "
+                          "phases (default 2, the least that compares with the dummy)")
     lhs.add_argument("--range", action="append", default=[],
                      metavar="GROUP.attr=LOW:HIGH[:log]",
                      help="a parameter and its range, uniform or (':log') uniform in log10; "
-                          "integer parameters are rounded (repeatable)")
-    lhs.add_argument("--lhs-seed", type=int, default=1, metavar="S",
+                          "an integer parameter takes each integer of its range equally "
+                          "likely (repeatable)")
+    lhs.add_argument("--lhs-seed", "--sample-seed", dest="sample_seed", type=int, default=1,
+                     metavar="S",
                      help="seed of the sampling (default 1: the same command gives the "
                           "same samples)")
     seeds = parser.add_argument_group("seeds")
@@ -196,12 +226,16 @@ def sweep(argv, launcher):
     add_run_options(parser, launcher)
     args = parser.parse_args(argv)
 
-    if args.vary and args.lhs is not None:
-        fail("--lhs and --vary exclude each other")
-    if args.lhs is None and args.range:
-        fail("--range belongs to a Latin hypercube: give --lhs N")
-    if not args.vary and args.lhs is None:
-        fail("give --vary (a grid of values) or --lhs N with --range (a Latin hypercube)")
+    kinds = [name for name, given in (("--lhs", args.lhs is not None),
+                                      ("--efast", args.efast is not None),
+                                      ("--vary", bool(args.vary))) if given]
+    if len(kinds) > 1:
+        fail(f"{' and '.join(kinds)} exclude each other")
+    if args.lhs is None and args.efast is None and args.range:
+        fail("--range belongs to a Latin hypercube or eFAST: give --lhs N or --efast N")
+    if not kinds:
+        fail("give --vary (a grid of values), --lhs N with --range (a Latin hypercube) or "
+             "--efast N with --range (eFAST)")
     if args.vary:
         if not 1 <= len(args.vary) <= 2:
             fail("--vary: one or two parameters")
@@ -209,10 +243,17 @@ def sweep(argv, launcher):
         if len({name for name, _ in varies}) != len(varies):
             fail("--vary: the same parameter twice")
     else:
-        if args.lhs < 1:
+        option = kinds[0]
+        count = args.lhs if args.lhs is not None else args.efast
+        if args.lhs is not None and args.lhs < 1:
             fail(f"--lhs: N must be at least 1 (got {args.lhs})")
+        if args.efast is not None and count < efast.LEAST_POINTS:
+            fail(f"--efast: N must be at least {efast.LEAST_POINTS} points per search curve "
+                 f"(got {count}), so that {efast.M} harmonics of each frequency stay apart")
+        if args.efast is not None and args.resamples < 1:
+            fail("--resamples must be at least 1")
         if not args.range:
-            fail("--lhs needs at least one --range GROUP.attribute=LOW:HIGH")
+            fail(f"{option} needs at least one --range GROUP.attribute=LOW:HIGH")
         ranges = [parse_range(r) for r in args.range]
         if len({r.name for r in ranges}) != len(ranges):
             fail("--range: the same parameter twice")
@@ -227,16 +268,30 @@ def sweep(argv, launcher):
                       {"vary": [{"name": n, "values": v} for n, v in varies],
                        "seeds": seed_list})
 
+    names = [r.name for r in ranges]
+    find_integers(runner, ranges)
+    if args.efast is not None:
+        samples = efast_samples(ranges, args.efast, args.resamples, args.sample_seed)
+        if args.resamples < 2:
+            print("granuloma-sweep: warning: one resample gives indices but no comparison "
+                  "with the dummy parameter (--resamples 2 or more)", file=sys.stderr)
+        check_ranges(runner, ranges, samples, ats)
+        return launch(args, "efast", sample_runs(names, samples, seed_list), ats,
+                      {"ranges": [r.to_json() for r in ranges],
+                       "parameters": names + [efast.DUMMY], "points": args.efast,
+                       "resamples": args.resamples, "interference": efast.M,
+                       "sample_seed": args.sample_seed, "samples": len(samples),
+                       "replicates": len(seed_list), "seeds": seed_list},
+                      samples)
+
     if args.lhs < len(ranges) + 2:
         print(f"granuloma-sweep: warning: {args.lhs} samples for {len(ranges)} parameters; "
               f"a PRCC needs at least {len(ranges) + 2} (N - 1 - parameters degrees of "
               "freedom), and many more to find weak effects", file=sys.stderr)
-    find_integers(runner, ranges)
-    samples = lhs_samples(ranges, args.lhs, args.lhs_seed)
+    samples = lhs_samples(ranges, args.lhs, args.sample_seed)
     check_ranges(runner, ranges, samples, ats)
-    names = [r.name for r in ranges]
     return launch(args, "lhs", sample_runs(names, samples, seed_list), ats,
-                  {"ranges": [r.to_json() for r in ranges], "lhs_seed": args.lhs_seed,
+                  {"ranges": [r.to_json() for r in ranges], "lhs_seed": args.sample_seed,
                    "samples": args.lhs, "replicates": len(seed_list), "seeds": seed_list},
                   samples)
 
@@ -245,7 +300,8 @@ def replicates(argv, launcher):
     parser = argparse.ArgumentParser(
         prog="granuloma-sweep replicates",
         description="Runs K seeds of one parameter file; 'granuloma-sweep collect DIR' then "
-                    "tells how many seeds a point needs (replicates.csv, replicates.txt).")
+                    "tells how many seeds per arm an experiment needs to find an effect "
+                    "(replicates.csv, replicates.txt).")
     parser.add_argument("params", help="the XML parameter file")
     parser.add_argument("--seeds", required=True, help="seeds, e.g. 1-100")
     add_run_options(parser, launcher)
@@ -263,29 +319,65 @@ def collect_command(argv, launcher):
     parser.add_argument("dir", help="the sweep's output directory")
     add_runner_option(parser, launcher, default=False)
     parser.add_argument("--times", metavar="DAYS",
-                        help="LHS: days of the PRCC, a comma list (default every 10 days "
-                             "and the last)")
-    parser.add_argument("--draws", type=int, default=20,
-                        help="replicates: random pairs of seed sets per size (default 20)")
+                        help="LHS, eFAST: days of the analysis, a comma list (default every "
+                             "10 days and the last); replicates: days of the seed counts "
+                             "(default the last)")
+    parser.add_argument("--correction", choices=sorted(CORRECTIONS), default="fdr",
+                        help="LHS, eFAST: the correction for many tests: "
+                             + "; ".join(f"{k}: {v}" for k, v in CORRECTIONS.items())
+                             + " (default fdr)")
+    parser.add_argument("--effect", action="append", metavar="A=VALUE|ratio=VALUE",
+                        help="replicates: an effect the experiment is to find, a "
+                             "Vargha-Delaney A or a ratio of medians imposed on the pilot "
+                             "runs (repeatable; default A=0.64 and A=0.71)")
+    parser.add_argument("--versus", metavar="DIR",
+                        help="replicates: a second pilot arm; the effect is the difference "
+                             "between the two arms as they are")
+    parser.add_argument("--draws", type=int, default=1000,
+                        help="replicates: resampled experiments per power estimate "
+                             "(default 1000)")
     args = parser.parse_args(argv)
-    return collect(args.dir, args.times, args.draws,
-                   lambda: sweep_programs(args, [args.dir], launcher))
+    if args.effect and args.versus:
+        fail("give --effect or --versus, not both")
+    if args.effect:
+        for e in args.effect:
+            parse_effect(e)
+    return collect(args.dir, args.times, lambda: sweep_programs(args, [args.dir], launcher),
+                   args.correction, args.effect, args.versus, args.draws)
 
 
 def compare_command(argv, launcher):
     parser = argparse.ArgumentParser(
         prog="granuloma-sweep compare",
-        description="Compares the arms of an experiment, each a sweep of the same seeds: "
-                    "PREFIX.png (living bacteria per day, median and range per arm) and "
-                    "PREFIX.csv (per arm and run whether it reactivates).")
+        description="Tests the arms of an experiment against the first, each arm a sweep of "
+                    "the same seeds (paired seed by seed; unpaired when the seeds differ): "
+                    "PREFIX-stats.csv (every output at the --times days and the last: the "
+                    "median difference with its bootstrap 95 % interval, the Wilcoxon "
+                    "signed-rank or Mann-Whitney p-value, adjusted by --correction, the "
+                    "Vargha-Delaney A), PREFIX-reactivation.csv (runs reactivated from the "
+                    "intervention day on, Wilson intervals, Fisher's exact test against "
+                    "the first arm), PREFIX.csv (each run's judgement) and PREFIX.png.")
     parser.add_argument("dirs", nargs="+", metavar="DIR", help="a sweep directory per arm")
     parser.add_argument("--label", action="append", default=[],
                         help="the name of an arm, in the order of the directories")
     parser.add_argument("--out", "-o", required=True, metavar="PREFIX",
-                        help="PREFIX.png and PREFIX.csv")
+                        help="PREFIX.png, PREFIX.csv, PREFIX-stats.csv, "
+                             "PREFIX-reactivation.csv")
+    parser.add_argument("--times", metavar="DAYS",
+                        help="days of the tests, a comma list (default every 10 days and "
+                             "the last)")
+    parser.add_argument("--from", dest="since", type=int, metavar="DAY",
+                        help="judge reactivation from this day on (default the earliest "
+                             "--at day of the arms; without one the whole run)")
+    parser.add_argument("--correction", choices=sorted(CORRECTIONS), default="fdr",
+                        help="the correction for the many tests of PREFIX-stats.csv "
+                             "(default fdr; see collect --help)")
+    parser.add_argument("--draws", type=int, default=2000,
+                        help="bootstrap resamples of every interval (default 2000)")
     add_runner_option(parser, launcher, default=False)
     args = parser.parse_args(argv)
-    return compare(args.dirs, args.label, args.out, sweep_programs(args, args.dirs, launcher))
+    return compare(args.dirs, args.label, args.out, sweep_programs(args, args.dirs, launcher),
+                   args.times, args.since, args.correction, args.draws)
 
 
 def scenarios_command(argv, launcher):

@@ -12,7 +12,7 @@ from matplotlib.colors import LinearSegmentedColormap  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 
-from .stats import wilson  # noqa: E402
+from .stats import ranks, wilson  # noqa: E402
 
 OUTCOME_COLORS = {"containment": "#1b9e77", "dissemination": "#d95f02",
                   "clearance": "#7570b3"}
@@ -109,36 +109,51 @@ def _outcome_heat(names, points, outcomes, title):
     return fig
 
 
-def prcc_over_time(png, table, outputs, parameters, days):
+def prcc_over_time(png, table, outputs, parameters, days, note):
     """One panel per output: the PRCC of every parameter against the day,
-    significant values filled, the others hollow. table: rows (output, day,
-    parameter, prcc, p_value, significant)."""
+    significant values filled, the others hollow. table: collect.PrccRow
+    rows; note: N, the correction and its threshold."""
+    series = {(r.output, r.parameter, r.day): (r.prcc, r.significant) for r in table}
+    return _over_time(png, outputs, parameters, days, note, "PRCC",
+                      "PRCC of each parameter over time",
+                      lambda output, name, day: series[(output, name, day)],
+                      (-1.05, 1.05), zero=True)
+
+
+def _over_time(png, outputs, parameters, days, note, ylabel, title, value, ylim, zero=False,
+               styles=None):
+    """The panels of an index over time, one per output, a line per
+    parameter; value(output, name, day) gives (index, significant)."""
     colors = _colors(len(parameters))
+    styles = styles or {}
     columns = 3 if len(outputs) > 4 else len(outputs)
     rows = math.ceil(len(outputs) / columns)
     with plt.rc_context(STYLE):
-        fig = plt.figure(figsize=(4.6 * columns, 3.4 * rows + 1.3), layout="constrained")
+        fig = plt.figure(figsize=(4.6 * columns, 3.4 * rows + 1.6), layout="constrained")
         # The panels above, the legend in a strip of its own below them.
-        top, bottom = fig.subfigures(2, 1, height_ratios=[3.4 * rows + 0.4, 0.9])
+        top, bottom = fig.subfigures(2, 1, height_ratios=[3.4 * rows + 0.4, 1.2])
         axes = top.subplots(rows, columns, sharex=True, sharey=True, squeeze=False)
+        x = np.array(days, dtype=float)
         for ax, output in zip(axes.flat, outputs):
-            ax.axhline(0, color="black", lw=0.8)
+            if zero:
+                ax.axhline(0, color="black", lw=0.8)
+            defined = False
             for name, color in zip(parameters, colors):
-                series = {d: (r, s) for o, d, p, r, _, s in table
-                          if o == output.name and p == name}
-                x = np.array(days, dtype=float)
-                y = np.array([series[d][0] for d in days])
-                significant = np.array([series[d][1] for d in days])
-                ax.plot(x, y, color=color, lw=1.5)
-                ax.plot(x[significant], y[significant], "o", color=color, ms=6)
-                ax.plot(x[~significant], y[~significant], "o", color=color, ms=6,
+                pairs = [value(output.name, name, d) for d in days]
+                y = np.array([v for v, _ in pairs], dtype=float)
+                chosen = np.array([bool(s) for _, s in pairs])
+                defined = defined or not np.all(np.isnan(y))
+                ls = styles.get(name, "-")
+                ax.plot(x, y, color=color, lw=1.5, ls=ls)
+                ax.plot(x[chosen], y[chosen], "o", color=color, ms=6)
+                ax.plot(x[~chosen], y[~chosen], "o", color=color, ms=6,
                         markerfacecolor="white")
-            ax.set_ylim(-1.05, 1.05)
-            # Days without a coefficient stay visible as gaps.
+            ax.set_ylim(*ylim)
+            # Days without a value stay visible as gaps.
             span = max(days) - min(days)
             margin = span * 0.04 or 1
             ax.set_xlim(min(days) - margin, max(days) + margin)
-            if not any(o == output.name and not math.isnan(r) for o, _, _, r, _, _ in table):
+            if not defined:
                 ax.text(0.5, 0.75, "undefined: the output\ndoes not vary between samples",
                         transform=ax.transAxes, ha="center", va="center", color="gray")
             ax.set_title(output.title)
@@ -147,43 +162,109 @@ def prcc_over_time(png, table, outputs, parameters, days):
         for ax in axes[-1]:
             ax.set_xlabel("day")
         for ax in axes[:, 0]:
-            ax.set_ylabel("PRCC")
-        handles = [Line2D([], [], color=c, lw=1.5, label=n) for n, c in zip(parameters, colors)]
-        handles += [Line2D([], [], ls="", marker="o", color="gray",
-                           label=f"significant (p < 0.05/{len(parameters)})"),
+            ax.set_ylabel(ylabel)
+        handles = [Line2D([], [], color=c, lw=1.5, ls=styles.get(n, "-"), label=n)
+                   for n, c in zip(parameters, colors)]
+        handles += [Line2D([], [], ls="", marker="o", color="gray", label="significant"),
                     Line2D([], [], ls="", marker="o", color="gray", markerfacecolor="white",
                            label="not significant")]
-        bottom.legend(handles=handles, loc="center", ncol=min(4, len(handles)), frameon=False)
-        top.suptitle("PRCC of each parameter over time")
+        bottom.legend(handles=handles, loc="upper center", ncol=min(4, len(handles)),
+                      frameon=False)
+        bottom.text(0.5, 0.02, note, ha="center", va="bottom", fontsize=9, wrap=True)
+        top.suptitle(title)
         return _save(fig, png)
 
 
-def prcc_bars(png, output, day, rows):
-    """The PRCCs of one output at one day as horizontal bars; significant
-    bars solid and starred, the others hatched."""
-    names = [p for _, _, p, _, _, _ in rows]
-    values = np.array([r for _, _, _, r, _, _ in rows])
-    significant = [s for *_, s in rows]
+def efast_over_time(png, table, outputs, parameters, days, note):
+    """One panel per output: each parameter's first-order index (solid) and
+    total index (dashed) against the day, markers filled where the index
+    stands significantly above the dummy's; the dummy in black. table:
+    collect.EfastRow rows."""
+    rows = {(r.output, r.parameter, r.day): r for r in table}
+    colors = _colors(len(parameters) - 1) + ["black"]
+    columns = 3 if len(outputs) > 4 else len(outputs)
+    lines = math.ceil(len(outputs) / columns)
+    x = np.array(days, dtype=float)
     with plt.rc_context(STYLE):
-        fig, ax = plt.subplots(figsize=(9, 1.4 + 0.5 * len(names)), layout="constrained")
+        fig = plt.figure(figsize=(4.6 * columns, 3.4 * lines + 1.8), layout="constrained")
+        top, bottom = fig.subfigures(2, 1, height_ratios=[3.4 * lines + 0.4, 1.4])
+        axes = top.subplots(lines, columns, sharex=True, sharey=True, squeeze=False)
+        for ax, output in zip(axes.flat, outputs):
+            defined = False
+            for name, color in zip(parameters, colors):
+                series = [rows[(output.name, name, d)] for d in days]
+                for values, chosen, ls in (([r.s1 for r in series],
+                                            [r.significant_s1 for r in series], "-"),
+                                           ([r.st for r in series],
+                                            [r.significant_st for r in series], "--")):
+                    y = np.array(values, dtype=float)
+                    c = np.array(chosen, dtype=bool)
+                    defined = defined or not np.all(np.isnan(y))
+                    ax.plot(x, y, color=color, lw=1.4, ls=ls)
+                    ax.plot(x[c], y[c], "o", color=color, ms=5)
+                    ax.plot(x[~c], y[~c], "o", color=color, ms=5, markerfacecolor="white")
+            ax.set_ylim(-0.03, 1.03)
+            span = max(days) - min(days)
+            margin = span * 0.04 or 1
+            ax.set_xlim(min(days) - margin, max(days) + margin)
+            if not defined:
+                ax.text(0.5, 0.5, "undefined: the output\ndoes not vary along the curves",
+                        transform=ax.transAxes, ha="center", va="center", color="gray")
+            ax.set_title(output.title)
+        for ax in axes.flat[len(outputs):]:
+            ax.set_visible(False)
+        for ax in axes[-1]:
+            ax.set_xlabel("day")
+        for ax in axes[:, 0]:
+            ax.set_ylabel("share of the variance")
+        handles = [Line2D([], [], color=c, lw=1.5, label=n) for n, c in zip(parameters, colors)]
+        handles += [Line2D([], [], color="gray", lw=1.4, ls="-", label="first order S1"),
+                    Line2D([], [], color="gray", lw=1.4, ls="--", label="total ST"),
+                    Line2D([], [], ls="", marker="o", color="gray",
+                           label="above the dummy (significant)"),
+                    Line2D([], [], ls="", marker="o", color="gray", markerfacecolor="white",
+                           label="not significant")]
+        bottom.legend(handles=handles, loc="upper center", ncol=min(4, len(handles)),
+                      frameon=False)
+        bottom.text(0.5, 0.02, note, ha="center", va="bottom", fontsize=9, wrap=True)
+        top.suptitle("eFAST indices of each parameter over time")
+        return _save(fig, png)
+
+
+def prcc_bars(png, output, day, rows, note):
+    """The PRCCs of one output at one day as horizontal bars with their 95 %
+    intervals; significant bars solid and starred, the others hatched."""
+    names = [r.parameter for r in rows]
+    values = np.array([r.prcc for r in rows])
+    chosen = [r.significant for r in rows]
+    with plt.rc_context(STYLE):
+        fig, ax = plt.subplots(figsize=(9, 1.9 + 0.5 * len(names)), layout="constrained")
         y = np.arange(len(names))[::-1]
         shown = np.nan_to_num(values)
-        bars = ax.barh(y, shown, color=["#2166ac" if s else "#d1e5f0" for s in significant],
+        bars = ax.barh(y, shown, color=["#2166ac" if s else "#d1e5f0" for s in chosen],
                        edgecolor="#2166ac")
-        for bar, s, v in zip(bars, significant, values):
+        low = np.array([r.low for r in rows])
+        high = np.array([r.high for r in rows])
+        has = ~np.isnan(low)
+        ax.errorbar(values[has], y[has], xerr=[values[has] - low[has], high[has] - values[has]],
+                    fmt="none", ecolor="black", elinewidth=1, capsize=3)
+        for bar, s, v, hi, lo in zip(bars, chosen, values, high, low):
             if not s:
                 bar.set_hatch("//")
             if math.isnan(v):
                 label, x, align = "undefined (no variation)", 0.02, "left"
             else:
                 label = f"{v:+.2f}" + (" *" if s else "")
-                x, align = (v + 0.03, "left") if v >= 0 else (v - 0.03, "right")
+                end = hi if not math.isnan(hi) else v
+                start = lo if not math.isnan(lo) else v
+                x, align = (max(v, end) + 0.03, "left") if v >= 0 else (min(v, start) - 0.03,
+                                                                       "right")
             ax.text(x, bar.get_y() + bar.get_height() / 2, label, va="center", ha=align)
         ax.axvline(0, color="black", lw=0.8)
-        ax.set_xlim(-1.15, 1.15)
+        ax.set_xlim(-1.3, 1.3)
         ax.set_yticks(y, names)
-        ax.set_xlabel("PRCC")
-        ax.set_title(f"PRCC of {output.title}, day {day}")
+        ax.set_xlabel("PRCC with its 95 % interval (Fisher's z)")
+        ax.set_title(f"PRCC of {output.title}, day {day}\n{note}", fontsize=9)
         ax.legend(handles=[Patch(facecolor="#2166ac", label="significant *"),
                            Patch(facecolor="#d1e5f0", edgecolor="#2166ac", hatch="//",
                                  label="not significant")],
@@ -191,28 +272,112 @@ def prcc_bars(png, output, day, rows):
         return _save(fig, png)
 
 
-def compare(png, arms, title):
-    """The living load per day of each arm: the median of its runs as a line
-    and their minimum to maximum as a band. arms: (label, days, median, low,
-    high). A load over many decades gets a logarithmic axis, linear below
-    one bacterium, so that zero stays on it."""
+def rank_scatter(png, output, day, names, values, y, rows):
+    """The ranks of an output (each sample's mean over its seeds) against
+    the ranks of each parameter, a panel per parameter with its PRCC: a
+    relation that rises and falls shows here and hides from the PRCC."""
+    present = ~np.isnan(y)
+    columns = min(4, len(names))
+    lines = math.ceil(len(names) / columns)
+    prccs = {r.parameter: r for r in rows}
+    with plt.rc_context(STYLE):
+        fig, axes = plt.subplots(lines, columns,
+                                 figsize=(max(7.0, 3.4 * columns), 3.1 * lines + 0.6),
+                                 squeeze=False, layout="constrained", sharey=True)
+        ry = ranks(y[present]) if present.any() else np.array([])
+        for ax, (j, name) in zip(axes.flat, enumerate(names)):
+            rx = ranks(values[present, j])
+            ax.plot(rx, ry, "o", ms=4, color="#2166ac", alpha=0.8)
+            r = prccs[name]
+            label = "PRCC undefined" if math.isnan(r.prcc) else \
+                f"PRCC {r.prcc:+.2f}" + (" *" if r.significant else "")
+            ax.set_title(f"{name}\n{label}", fontsize=9)
+            ax.set_xlabel("rank of the parameter")
+        for ax in axes[:, 0]:
+            ax.set_ylabel(f"rank of {output.name}")
+        for ax in axes.flat[len(names):]:
+            ax.set_visible(False)
+        fig.suptitle(f"{output.title}, day {day}: ranks over {int(present.sum())} samples "
+                     "(each sample's mean over its seeds)")
+        return _save(fig, png)
+
+
+# Arms drawn later lie on top: each a thinner line of another dash, so that
+# arms lying on top of each other stay visible as one line inside another.
+ARM_LINES = [("-", 4.0), ((0, (6, 3)), 2.6), ((0, (1.5, 2)), 2.2), ((0, (6, 2, 1.5, 2)), 1.6),
+             ((0, (3, 3)), 1.2)]
+
+
+def compare(png, arms, differences, since, title, first, paired):
+    """Above: the living load per day of each arm, the median of its runs as
+    a line and their interquartile range as a band, each with its legend
+    entry; the intervention day marked. Below: each arm's difference from
+    the first (the median of the per-seed differences when paired, else
+    the difference of the medians) with its bootstrap 95 % band. arms:
+    (label, days, median, q25, q75); differences: (label, 3 x days: the
+    difference, its low and high). A load over many decades gets a
+    logarithmic axis, linear below one bacterium, so that zero stays on
+    it."""
     colors = _colors(len(arms))
-    top = max((float(np.nanmax(a[4])) for a in arms if len(a[4])), default=0.0)
+    top = max((float(np.nanmax(a[4])) for a in arms if np.any(~np.isnan(a[4]))), default=0.0)
     positive = [float(np.nanmin(a[2][a[2] > 0])) for a in arms if np.any(a[2] > 0)]
     logy = top > 0 and positive and top / min(positive) >= 100
     with plt.rc_context(STYLE):
-        fig, ax = plt.subplots(figsize=(9, 5.5), layout="constrained")
-        for (label, days, median, low, high), color in zip(arms, colors):
-            ax.fill_between(days, low, high, color=color, alpha=0.2, lw=0)
-            ax.plot(days, median, color=color, lw=2, label=label)
+        fig, (ax, below) = plt.subplots(2, 1, figsize=(9, 8.5), sharex=True,
+                                        height_ratios=[3, 2], layout="constrained")
+        handles = []
+        for i, ((label, days, median, low, high), color) in enumerate(zip(arms, colors)):
+            ls, lw = ARM_LINES[i % len(ARM_LINES)]
+            ax.fill_between(days, low, high, color=color, alpha=0.18, lw=0)
+            # The band's edges in the arm's colour and dash: a band hidden
+            # under another arm's still shows its outline.
+            ax.plot(days, low, color=color, lw=0.8, ls=ls, alpha=0.8)
+            ax.plot(days, high, color=color, lw=0.8, ls=ls, alpha=0.8)
+            ax.plot(days, median, color=color, lw=lw, ls=ls, zorder=3 + i)
+            handles.append(Line2D([], [], color=color, lw=lw, ls=ls, label=f"{label}: median"))
+            handles.append(Patch(facecolor=color, alpha=0.3, edgecolor=color,
+                                 label=f"{label}: 25-75 %"))
+        mark = since is not None and since > 0
+        if mark:
+            for axis in (ax, below):
+                axis.axvline(since, color="black", lw=1, ls=(0, (4, 4)))
+            handles.append(Line2D([], [], color="black", lw=1, ls=(0, (4, 4)),
+                                  label=f"intervention (day {since:g})"))
         if logy:
             ax.set_yscale("symlog", linthresh=1)
         ax.set_ylim(bottom=0)
-        ax.set_xlabel("day")
         ax.set_ylabel("living Mtb (extracellular + intracellular)"
                       + (" (log scale above 1)" if logy else ""))
         ax.set_title(title)
-        handles, labels = ax.get_legend_handles_labels()
-        handles.append(Patch(facecolor="gray", alpha=0.3, label="min to max of the seeds"))
-        ax.legend(handles=handles, loc="upper left")
+        ax.legend(handles=handles, loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8)
+
+        below.axhline(0, color="black", lw=0.8)
+        diff_handles = []
+        for i, (label, d) in enumerate(differences, start=1):
+            color = colors[i]
+            ls, lw = ARM_LINES[i % len(ARM_LINES)]
+            days = arms[i][1]
+            below.fill_between(days, d[1], d[2], color=color, alpha=0.2, lw=0)
+            below.plot(days, d[0], color=color, lw=min(lw, 2.2), ls=ls)
+            diff_handles.append(Line2D([], [], color=color, lw=min(lw, 2.2), ls=ls,
+                                       label=f"{label} - {first}"))
+            diff_handles.append(Patch(facecolor=color, alpha=0.3,
+                                      label=f"{label} - {first}: bootstrap 95 %"))
+        if differences:
+            below.legend(handles=diff_handles, loc="upper left", bbox_to_anchor=(1.01, 1),
+                         fontsize=8)
+            values = np.concatenate([d.ravel() for _, d in differences])
+            spread = float(np.nanmax(np.abs(values))) if np.any(~np.isnan(values)) else 0.0
+            if spread >= 100:
+                below.set_yscale("symlog", linthresh=1)
+            elif spread == 0:
+                below.set_ylim(-1, 1)
+                below.text(0.5, 0.75, f"every difference 0: the arms' runs equal {first}'s",
+                           transform=below.transAxes, ha="center", color="gray")
+        else:
+            below.text(0.5, 0.5, "one arm: nothing to compare", transform=below.transAxes,
+                       ha="center", color="gray")
+        below.set_xlabel("day")
+        below.set_ylabel(("median of the per-seed differences" if paired
+                          else "difference of the medians") + f"\nagainst {first}")
         return _save(fig, png)

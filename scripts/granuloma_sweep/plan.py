@@ -2,12 +2,15 @@
 their granuloma-run command lines, and the runner's own checks of every
 value before anything runs.
 
-Three kinds of sweep, each a list of runs of one parameter file:
+Four kinds of sweep, each a list of runs of one parameter file:
 
   grid        every combination of the --vary values (points 1, 2, ... in the
               order of the combinations, the last parameter fastest) x seeds
   lhs         N Latin hypercube samples of the --range parameters
               (samples 1..N, DIR/samples.csv) x R seeds
+  efast       the search curves of eFAST (efast), one per --range parameter
+              and one for a dummy parameter, N points each, for every
+              resample (samples 1.., DIR/samples.csv) x R seeds
   replicates  one point (the file as it is) x K seeds
 
 Every run is an ordinary granuloma-run command line (DIR/tasks.txt) that
@@ -33,6 +36,8 @@ import sys
 
 import numpy as np
 from scipy.stats import qmc
+
+from . import efast
 
 NUMBER = re.compile(r"^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$")
 UNSIGNED = re.compile(r"^(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$")
@@ -89,8 +94,8 @@ def parse_seeds(text):
 @dataclasses.dataclass
 class Range:
     """One parameter of a Latin hypercube: uniform between low and high, or
-    uniform in log10 between them; an integer parameter takes the nearest
-    integer within the range."""
+    uniform in log10 between them; an integer parameter takes each integer
+    within the range equally likely (see scale)."""
     name: str
     low: float
     high: float
@@ -170,19 +175,34 @@ def lhs_unit(n, d, seed):
     return qmc.LatinHypercube(d=d, seed=seed).random(n)
 
 
+def integer_bounds(r):
+    """The least and the greatest integer of an integer parameter's range."""
+    return math.ceil(r.low), math.floor(r.high)
+
+
 def scale(unit, ranges):
-    """The unit samples as parameter values: uniform or log-uniform, integer
-    parameters rounded to the nearest integer within their range."""
+    """The unit samples as parameter values: uniform or log-uniform. An
+    integer parameter with integers lo..hi in its range takes the integer
+    part of a value drawn over [lo, hi + 1), uniformly or in log10: every
+    integer owns an interval of its own, so each is equally likely (in log10:
+    as likely as its share of the decades), both ends included. Rounding
+    instead would give each end half an interval."""
     values = np.empty_like(unit)
     for j, r in enumerate(ranges):
         u = unit[:, j]
+        if r.integer:
+            first, last = integer_bounds(r)
+            low, high = first, last + 1
+        else:
+            low, high = r.low, r.high
         if r.log:
-            lo, hi = math.log10(r.low), math.log10(r.high)
+            lo, hi = math.log10(low), math.log10(high)
             values[:, j] = 10.0 ** (lo + u * (hi - lo))
         else:
-            values[:, j] = r.low + u * (r.high - r.low)
+            values[:, j] = low + u * (high - low)
         if r.integer:
-            values[:, j] = np.clip(np.round(values[:, j]), math.ceil(r.low), math.floor(r.high))
+            # u < 1, but 10 ** (log10 of hi + 1) may round up to hi + 1.
+            values[:, j] = np.clip(np.floor(values[:, j]), low, high - 1)
     return values
 
 
@@ -195,6 +215,17 @@ def value_text(value, integer):
 def lhs_samples(ranges, n, seed):
     """The sample table: n rows of value texts, one per range."""
     values = scale(lhs_unit(n, len(ranges), seed), ranges)
+    return [[value_text(v, r.integer) for v, r in zip(row, ranges)] for row in values]
+
+
+def efast_samples(ranges, points, resamples, seed):
+    """The sample table of eFAST's search curves: one curve per range and
+    one for the dummy parameter (the last, which no run is given), points
+    rows each, for every resample; sample (r K + i) n + j + 1 is point j of
+    the curve of parameter i in resample r (K curves of n points)."""
+    k = len(ranges) + 1
+    unit = efast.design(k, points, resamples, seed).reshape(-1, k)[:, :-1]
+    values = scale(unit, ranges)
     return [[value_text(v, r.integer) for v, r in zip(row, ranges)] for row in values]
 
 
@@ -245,11 +276,12 @@ def run_dir(out_dir, run):
 
 
 def task_lines(runner, params, runs, out_dir, days, test1, test2, ats, csv_interval,
-               state_interval):
+               state_interval, past_clearance=False):
     """One granuloma-run command line per run, every word quoted. Each run
     writes its statistics (a row every csv_interval steps) and its states
     (every state_interval steps and the final one) into its own directory,
-    then its summary row."""
+    then its summary row. past_clearance: the runs go on to their last day
+    after the last bacterium is gone, so that every day has its row."""
     runner = os.path.abspath(runner)
     params = os.path.abspath(params)
     summary = os.path.join(out_dir, SUMMARY)
@@ -262,6 +294,8 @@ def task_lines(runner, params, runs, out_dir, days, test1, test2, ats, csv_inter
             words += ["--set", f"{name}={value}"]
         for at in ats:
             words += ["--at", at]
+        if past_clearance:
+            words.append("--past-clearance")
         words += ["--csv-interval", str(csv_interval),
                   "--state-interval", str(state_interval),
                   "-o", run_dir(out_dir, run), "--summary", summary]
@@ -336,7 +370,7 @@ def runs_of(out_dir, definition):
     """Every run of a sweep, in the order of its task list."""
     kind = definition["kind"]
     seeds = definition["seeds"]
-    if kind == "lhs":
+    if kind in ("lhs", "efast"):
         names, samples = read_samples(out_dir)
         return sample_runs(names, samples, seeds)
     if kind == "replicates":
@@ -404,7 +438,7 @@ def find_integers(runner, ranges):
         probe = f"{math.floor(r.low)}.5"
         message = runner.check(["--set", f"{r.name}={probe}"])
         r.integer = message is not None and "integer" in message
-        if r.integer and math.ceil(r.low) > math.floor(r.high):
+        if r.integer and integer_bounds(r)[0] > integer_bounds(r)[1]:
             fail(f"--range {r.text}: {r.name} is an integer parameter and the range holds "
                  "no integer")
 
@@ -417,7 +451,7 @@ def check_ranges(runner, ranges, samples, ats=()):
         for end, given in zip((r.low, r.high), r.bounds or (repr(r.low), repr(r.high))):
             if r.integer:
                 # The integers a sample can take.
-                given = str(min(max(round(end), math.ceil(r.low)), math.floor(r.high)))
+                given = str(integer_bounds(r)[0 if end == r.low else 1])
             ends.append((r, given))
     messages = runner.check_all([set_words([(r.name, v)]) + at_words(ats) for r, v in ends])
     for (r, value), message in zip(ends, messages):

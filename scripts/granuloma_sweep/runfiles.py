@@ -34,6 +34,13 @@ other reader use:
                30 days against days 101 to 130, and the least living load
                from day 100 on (whether living bacteria stay, neither
                vanishing nor growing)
+
+Since a day (an intervention's, judge(..., since=DAY)): what happened after
+it. Growing compares the living load of the 30 daily rows after that day
+with that of the last 30 by the same test (two windows of half the days
+after it each when fewer than 60 follow, at least 2 each, else not
+growing); meningitis counts only rows after that day; the edge is the final
+state's.
 """
 
 import csv
@@ -88,6 +95,8 @@ OUTPUTS = (
     Output("treg", "Treg", (("Treg", 1),)),
 )
 LIVING = OUTPUTS[2]
+# compare tests every cell kind, microglia among them.
+COMPARED = OUTPUTS + (Output("microglia", "microglia", (("Mg", 1),)),)
 
 
 class StatisticsError(Exception):
@@ -303,7 +312,8 @@ class Programs:
 @dataclasses.dataclass
 class Judgement:
     final_day: float
-    load_before: float  # the living load 31 daily rows before the last
+    load_before: float  # the living load 31 daily rows before the last (on the
+    # day since, when judged since a day)
     load_end: float
     p: float  # NaN with fewer than 60 daily rows
     growing: bool
@@ -323,28 +333,50 @@ def state_step(path, minutes_per_step):
     return minutes // minutes_per_step
 
 
-def judge(directory, seed, programs, params, sets=(), ats=(), table=None):
+def growth_since(days, load, since):
+    """The living load's growth after day since: the one-sided test of the
+    WINDOW daily rows after it against the last WINDOW (half the rows after
+    it each when fewer follow). Returns (p, load on day since, growing); p
+    NaN with fewer than 2 rows per window."""
+    after = days > since
+    rows = load[after]
+    on_day = load[days == since]
+    start = float(on_day[0]) if len(on_day) else math.nan
+    width = min(WINDOW, len(rows) // 2)
+    if width < 2:
+        return math.nan, start, False
+    p = growth_test(rows[:width], rows[len(rows) - width:])
+    return p, start, p < 0.05
+
+
+def judge(directory, seed, programs, params, sets=(), ats=(), table=None, since=None):
     """The judgement of the run in directory, made with the parameter file
     params, its --set items (name, value) and --at texts (table: its
-    statistics, when already read)."""
+    statistics, when already read); since: judge what happened after that
+    day only (see the module's description)."""
     c = programs.constants
     if table is None:
         table = Statistics(statistics_path(directory, seed), c.steps_per_day)
     days, load = table.daily(LIVING.of(table))
     n = len(load)
-    if n >= 2 * WINDOW:
+    end = load[-1] if n else math.nan
+    if since is not None:
+        p, before, growing = growth_since(days, load, since)
+    elif n >= 2 * WINDOW:
         p = growth_test(load[n - 2 * WINDOW:n - WINDOW], load[n - WINDOW:])
-        before, end, growing = load[n - WINDOW - 1], load[n - 1], p < 0.05
+        before, growing = load[n - WINDOW - 1], p < 0.05
     else:
         p, growing = math.nan, False
         before = math.nan
-        end = load[-1] if n else math.nan
     p_day101 = least = math.nan
     late = (days > LATE_DAY) & (days <= LATE_DAY + WINDOW)
     if n >= LATE_RUN_DAYS and np.count_nonzero(late) == WINDOW:
         p_day101 = growth_test(load[late], load[n - WINDOW:])
         least = float(load[days >= LATE_DAY].min())
-    meningitis = any(v == "yes" for v in table.text("Meningitis"))
+    flags = table.text("Meningitis")
+    if since is not None:
+        flags = [v for v, t in zip(flags, table.times) if t > since * c.steps_per_day]
+    meningitis = any(v == "yes" for v in flags)
     state = final_state(directory)
     edge = None
     if state:

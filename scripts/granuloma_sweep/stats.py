@@ -1,7 +1,9 @@
 """The statistics of the sweeps: Wilson intervals of outcome fractions,
-partial rank correlation coefficients (PRCC) of a Latin hypercube sweep, the
-Vargha-Delaney A of two sets of runs, and the one-sided Welch test with which
-the model judges a growing bacterial load.
+partial rank correlation coefficients (PRCC) of a Latin hypercube sweep with
+their intervals and the corrections for many tests, the Vargha-Delaney A of
+two sets of runs, and the one-sided Welch test with which the model judges a
+growing bacterial load; the arms of an experiment against each other
+(paired or unpaired differences, Fisher's exact test).
 
 PRCC (Marino, Hogue, Ray and Kirschner 2008, J Theor Biol 254:178): the
 parameters and the output are rank-transformed (ties get their average
@@ -11,9 +13,16 @@ parameters, one of rank(x_j), one of rank(y). Its p-value comes from
 t = r sqrt((N - 2 - p) / (1 - r^2)), Student t with N - 2 - p degrees of
 freedom, two-sided. An output (or a parameter) that does not vary has no
 rank order: its PRCC is NaN, as is the PRCC of a sweep with fewer than
-p + 3 samples (no degree of freedom left).
+p + 3 samples (no degree of freedom left). Its 95 % interval is Fisher's: z =
+atanh(r) is about normal with standard error 1 / sqrt(N - 3 - p).
+
+Many tests at once: a table of PRCCs holds one test per output, day and
+parameter, so some p-values fall below 0.05 by chance alone. adjust() gives
+the adjusted p-values of a correction (CORRECTIONS); a test is significant
+when its adjusted p-value is at most 0.05.
 """
 
+import dataclasses
 import math
 
 import numpy as np
@@ -21,6 +30,16 @@ from scipy import special, stats
 
 # The normal quantile of a two-sided 95 % interval.
 Z95 = 1.959963984540054
+# The level of every test, and the false discovery rate of Benjamini-Hochberg.
+ALPHA = 0.05
+
+# The corrections for many tests: name -> what it controls, in words.
+CORRECTIONS = {
+    "fdr": "Benjamini-Hochberg false discovery rate q = 0.05 over the whole table",
+    "bonferroni": "Bonferroni over the whole table (family-wise error 0.05)",
+    "bonferroni-each": "Bonferroni within each output and day (family-wise error 0.05 "
+                       "per output and day)",
+}
 
 
 def wilson(k, n):
@@ -134,3 +153,173 @@ def growth_test(before, after):
     if means[1] > means[0]:
         return 0.0
     return 1.0 if means[1] < means[0] else 0.5
+
+
+# ---------------------------------------------------------------------------
+# PRCC intervals, thresholds and corrections
+
+
+def prcc_interval(r, n, k):
+    """The 95 % interval of a PRCC r over n samples of k parameters (p = k - 1
+    held fixed): Fisher's z with N - 3 - p degrees of freedom. NaN when r is
+    undefined or no degree of freedom is left."""
+    df = n - 3 - (k - 1)
+    if math.isnan(r) or df < 1:
+        return (math.nan, math.nan)
+    if abs(r) >= 1.0:
+        return (r, r)
+    z = math.atanh(r)
+    half = Z95 / math.sqrt(df)
+    return (math.tanh(z - half), math.tanh(z + half))
+
+
+def prcc_threshold(n, k, alpha=ALPHA):
+    """The smallest |PRCC| whose two-sided p-value is below alpha, over n
+    samples of k parameters (the t test of prcc()); NaN without a degree of
+    freedom."""
+    df = n - 2 - (k - 1)
+    if df < 1 or not alpha > 0:
+        return math.nan
+    t = float(stats.t.isf(alpha / 2.0, df))
+    return t / math.sqrt(df + t * t)
+
+
+def adjust(p_values, correction, groups=None):
+    """The adjusted p-values of a correction (a key of CORRECTIONS) for many
+    tests; NaN p-values (undefined tests) count as no test and stay NaN.
+    groups: one key per test, the families of "bonferroni-each" (ignored by
+    the others, which take the whole table as one family).
+
+      fdr              Benjamini-Hochberg: the i-th smallest of m p-values
+                       becomes min over j >= i of m p_(j) / j
+      bonferroni       m p, at most 1
+      bonferroni-each  m_g p within each group g of m_g tests
+    """
+    if correction not in CORRECTIONS:
+        raise ValueError(f"adjust: unknown correction '{correction}'")
+    p = np.asarray(p_values, dtype=float)
+    adjusted = np.full(p.shape, np.nan)
+    if correction == "bonferroni-each":
+        if groups is None:
+            raise ValueError("adjust: bonferroni-each needs the groups")
+        keys = list(groups)
+        for key in set(keys):
+            where = np.array([g == key for g in keys])
+            adjusted[where] = adjust(p[where], "bonferroni")
+        return adjusted
+    defined = ~np.isnan(p)
+    m = int(np.count_nonzero(defined))
+    if m == 0:
+        return adjusted
+    values = p[defined]
+    if correction == "bonferroni":
+        adjusted[defined] = np.minimum(1.0, values * m)
+        return adjusted
+    order = np.argsort(values, kind="stable")
+    scaled = values[order] * m / np.arange(1, m + 1)
+    # The least over all larger p-values: a step-up procedure.
+    scaled = np.minimum.accumulate(scaled[::-1])[::-1]
+    result = np.empty(m)
+    result[order] = np.minimum(1.0, scaled)
+    adjusted[defined] = result
+    return adjusted
+
+
+def significant(adjusted):
+    """Whether each adjusted p-value is at most ALPHA (NaN: not)."""
+    a = np.asarray(adjusted, dtype=float)
+    return ~np.isnan(a) & (a <= ALPHA)
+
+
+def p_cutoff(p_values, adjusted):
+    """The largest raw p-value called significant after a correction (its
+    cutoff as it fell in this table), or NaN when none is."""
+    p = np.asarray(p_values, dtype=float)
+    chosen = significant(adjusted)
+    return float(p[chosen].max()) if chosen.any() else math.nan
+
+
+# ---------------------------------------------------------------------------
+# Two arms of an experiment
+
+
+@dataclasses.dataclass
+class Difference:
+    """An arm against the first arm of an experiment on one output and day.
+    Paired (the arms share their seeds): the median of the per-seed
+    differences, its bootstrap 95 % interval (percentiles of the medians of
+    resampled seeds) and the two-sided Wilcoxon signed-rank p-value (zero
+    differences dropped, exact up to 50 others, else the normal
+    approximation with its tie correction; all zero: p = 1). Unpaired: the difference of the
+    two medians, its bootstrap interval (each arm resampled) and the
+    two-sided Mann-Whitney U p-value. a: the Vargha-Delaney A of the arm
+    against the first (0.5: neither larger)."""
+    paired: bool
+    n: int  # seeds in both arms (paired), or runs of the arm
+    median_first: float
+    median_arm: float
+    median_difference: float
+    low: float
+    high: float
+    p: float
+    a: float
+
+    @property
+    def test(self):
+        return "Wilcoxon signed-rank" if self.paired else "Mann-Whitney U"
+
+
+def _percentiles(values):
+    low, high = np.percentile(values, [2.5, 97.5])
+    return float(low), float(high)
+
+
+def paired_difference(first, arm, draws=2000, seed=1):
+    """first and arm: the values of the same seeds, in the same order."""
+    x = np.asarray(first, dtype=float)
+    y = np.asarray(arm, dtype=float)
+    d = y - x
+    n = len(d)
+    if n == 0:
+        return Difference(True, 0, *([math.nan] * 7))
+    rng = np.random.default_rng(seed)
+    medians = np.median(d[rng.integers(0, n, (draws, n))], axis=1)
+    low, high = _percentiles(medians)
+    # Wilcoxon's own rule for zero differences: they are dropped. Dropped
+    # here rather than by SciPy, which would leave the exact distribution of
+    # the rest (up to 50 differences) for a normal approximation.
+    nonzero = d[d != 0]
+    if len(nonzero) == 0:
+        p = 1.0
+    else:
+        p = float(stats.wilcoxon(nonzero, alternative="two-sided").pvalue)
+    return Difference(True, n, float(np.median(x)), float(np.median(y)), float(np.median(d)),
+                      low, high, p, vargha_delaney(y, x))
+
+
+def unpaired_difference(first, arm, draws=2000, seed=1):
+    x = np.asarray(first, dtype=float)
+    y = np.asarray(arm, dtype=float)
+    if len(x) == 0 or len(y) == 0:
+        return Difference(False, len(y), *([math.nan] * 7))
+    rng = np.random.default_rng(seed)
+    mx = np.median(x[rng.integers(0, len(x), (draws, len(x)))], axis=1)
+    my = np.median(y[rng.integers(0, len(y), (draws, len(y)))], axis=1)
+    low, high = _percentiles(my - mx)
+    pooled = np.concatenate([x, y])
+    if np.all(pooled == pooled[0]):
+        p = 1.0
+    else:
+        p = float(stats.mannwhitneyu(y, x, alternative="two-sided").pvalue)
+    return Difference(False, len(y), float(np.median(x)), float(np.median(y)),
+                      float(np.median(y) - np.median(x)), low, high, p, vargha_delaney(y, x))
+
+
+def fisher_exact(k, n, k_first, n_first):
+    """The two-sided p-value of Fisher's exact test of k of n against k_first
+    of n_first (a 2 x 2 table of the two arms): the sum of the
+    hypergeometric probabilities of the tables with the same margins that
+    are no more likely than the one seen."""
+    if n == 0 or n_first == 0:
+        return math.nan
+    return float(stats.fisher_exact([[k, n - k], [k_first, n_first - k_first]])[1])

@@ -201,13 +201,36 @@ expect_eq "LHS summary rows after repeating the sweep" "$(tail -n +2 "$lhs/summa
 "$sweep" collect "$lhs" >"$work/lhs-collect.out" 2>&1 ||
     fail "collect of the LHS failed: $(cat "$work/lhs-collect.out")"
 grep -q "have not finished" "$work/lhs-collect.out" && fail "collect missed runs: $(cat "$work/lhs-collect.out")"
-expect_eq "prcc.csv header" "$(head -1 "$lhs/prcc.csv")" "output,day,parameter,prcc,p_value,significant"
+expect_eq "prcc.csv header" "$(head -1 "$lhs/prcc.csv")" \
+    "output,day,parameter,n,prcc,ci_low,ci_high,p_value,p_adjusted,significant"
+grep -q "^Correction: Benjamini-Hochberg" "$work/lhs-collect.out" ||
+    fail "collect did not name its correction: $(cat "$work/lhs-collect.out")"
+# The runs of an LHS go on past clearance; those of a grid stop there.
+expect_eq "LHS tasks past clearance" "$(grep -c -e '--past-clearance' "$lhs/tasks.txt")" 8
+expect_eq "grid tasks past clearance" "$(grep -c -e '--past-clearance' "$out/tasks.txt")" 0
 # 9 outputs x 1 day (the last: 2) x 2 parameters.
 expect_eq "prcc.csv rows" "$(tail -n +2 "$lhs/prcc.csv" | wc -l)" 18
 expect_eq "prcc.csv days" "$(tail -n +2 "$lhs/prcc.csv" | cut -d, -f2 | sort -u)" 2
-for png in prcc-over-time prcc-living-extracellular-day2 prcc-intracellular-day2 prcc-treg-day2; do
+for png in prcc-over-time prcc-living-extracellular-day2 prcc-intracellular-day2 prcc-treg-day2 \
+    rank-scatter-living-day2 rank-scatter-tgam-day2; do
     expect_png "LHS picture" "$lhs/$png.png"
 done
+
+# --- eFAST: a search curve of 65 points for one parameter and one for the
+# dummy, one resample, one seed, one day. -------------------------------------
+efast=$work/efast
+"$sweep" "$params" --efast 65 --range Mac.maxAge=100:200 --resamples 1 --replicates 1 --days 1 \
+    --out "$efast" --runner "$runner" --jobs 2 >"$work/efast.out" 2>&1 ||
+    fail "eFAST sweep failed: $(cat "$work/efast.out")"
+expect_eq "eFAST samples" "$(tail -n +2 "$efast/samples.csv" | wc -l)" 130
+expect_eq "eFAST summary rows" "$(tail -n +2 "$efast/summary.csv" | wc -l)" 130
+"$sweep" collect "$efast" >"$work/efast-collect.out" 2>&1 ||
+    fail "collect of the eFAST sweep failed: $(cat "$work/efast-collect.out")"
+expect_eq "efast.csv parameters" "$(tail -n +2 "$efast/efast.csv" | cut -d, -f2,3 | sort -u | tr '\n' ' ')" \
+    "1,Mac.maxAge 1,dummy "
+grep -q "it needs at least 2 resamples" "$work/efast-collect.out" ||
+    fail "collect did not say that one resample has no comparison: $(cat "$work/efast-collect.out")"
+expect_png "eFAST picture" "$efast/efast-over-time.png"
 
 # --- How many seeds: replicates, then collect. --------------------------------
 rep=$work/rep
@@ -216,10 +239,14 @@ rep=$work/rep
 expect_eq "replicate runs" "$(ls "$rep/runs" | tr '\n' ' ')" "s1 s2 s3 s4 "
 "$sweep" collect "$rep" >"$work/rep-collect.out" 2>"$work/rep-collect.err" ||
     fail "collect of the replicates failed: $(cat "$work/rep-collect.err")"
-expect_eq "replicates.csv header" "$(head -1 "$rep/replicates.csv")" "output,size,a_max,within"
-# 4 seeds: sizes 1 and 2 for 9 outputs.
-expect_eq "replicates.csv sizes" "$(tail -n +2 "$rep/replicates.csv" | cut -d, -f2 | sort -u | tr '\n' ' ')" "1 2 "
+expect_eq "replicates.csv header" "$(head -1 "$rep/replicates.csv")" \
+    "output,day,effect,pilot_runs,a,median_ratio,seeds_per_arm,power"
+# 9 outputs at the last day, two effects each.
+expect_eq "replicates.csv days and effects" \
+    "$(tail -n +2 "$rep/replicates.csv" | cut -d, -f2,3 | sort | uniq -c | awk '{ print $1 "x" $2 }' | tr '\n' ' ')" \
+    "9x2,A=0.64 9x2,A=0.71 "
 expect_eq "replicates.txt is what collect printed" "$(cat "$rep/replicates.txt")" "$(cat "$work/rep-collect.out")"
+expect_eq "replicate tasks past clearance" "$(grep -c -e '--past-clearance' "$rep/tasks.txt")" 4
 
 # --- An intervention from day 1 in every run: the runner takes --at. ---------
 atrep=$work/atrep
@@ -240,11 +267,33 @@ done
 # --- Two arms side by side. ---------------------------------------------------
 "$sweep" compare "$rep" "$out" --label seeds --label grid --out "$work/compare/arms" \
     >"$work/compare.out" 2>"$work/compare.err" || fail "compare failed: $(cat "$work/compare.err")"
-expect_eq "compare's verdicts" "$(sed 's/[0-9]* of/N of/' "$work/compare.out" | tr '\n' ' ')" \
-    "seeds: N of 4 reactivate grid: N of 4 reactivate "
+expect_eq "compare's verdicts" \
+    "$(head -2 "$work/compare.out" | sed -E 's/: [0-9]+ of ([0-9]+) reactivate from the whole run .*/: N of \1/' | tr '\n' ' ')" \
+    "seeds: N of 4 grid: N of 4 "
 expect_eq "compare rows" "$(tail -n +2 "$work/compare/arms.csv" | cut -d, -f1,3 | tr '\n' ' ')" \
     "seeds,1 seeds,2 seeds,3 seeds,4 grid,1 grid,1 grid,2 grid,2 "
 expect_png "compare picture" "$work/compare/arms.png"
+# Other seeds in the two arms: compared as sets, at their common last day.
+expect_eq "compare: unpaired tests" "$(tail -n +2 "$work/compare/arms-stats.csv" | cut -d, -f4,5,12 | sort -u)" \
+    "1,no,Mann-Whitney U"
+expect_eq "compare: reactivation rows" "$(tail -n +2 "$work/compare/arms-reactivation.csv" | cut -d, -f1,2 | tr '\n' ' ')" \
+    "seeds,4 grid,4 "
+# A grid as both arms holds every seed twice: no pairs, compared as sets.
+"$sweep" compare "$out" "$out" --label a --label b --out "$work/compare/grids" \
+    >/dev/null 2>"$work/grids.err" || fail "compare of two grids failed: $(cat "$work/grids.err")"
+expect_eq "compare of grids: unpaired" "$(tail -n +2 "$work/compare/grids-stats.csv" | cut -d, -f5 | sort -u)" no
+# A sham experiment: the same runs as both arms. Paired seed by seed, every
+# difference is 0 and nothing is significant.
+"$sweep" compare "$atrep" "$atrep" --label control --label sham --out "$work/compare/sham" \
+    >"$work/sham.out" 2>"$work/sham.err" || fail "sham compare failed: $(cat "$work/sham.err")"
+expect_eq "sham: paired" "$(tail -n +2 "$work/compare/sham-stats.csv" | cut -d, -f5 | sort -u)" yes
+expect_eq "sham: differences and intervals" \
+    "$(tail -n +2 "$work/compare/sham-stats.csv" | cut -d, -f9-11 | sort -u)" "0,0,0"
+expect_eq "sham: p-values and significance" \
+    "$(tail -n +2 "$work/compare/sham-stats.csv" | cut -d, -f13,15 | sort -u)" "1,false"
+grep -q "^sham: [0-9]* of 2 reactivate from day 1 on" "$work/sham.out" ||
+    fail "sham compare did not judge from the intervention day: $(cat "$work/sham.out")"
+expect_png "sham picture" "$work/compare/sham.png"
 
 # --- The Slurm job script, written but not submitted. -------------------------
 slurm=$work/slurm

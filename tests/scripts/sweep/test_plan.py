@@ -44,15 +44,33 @@ def test_log_range_spreads_over_decades():
             for e in (-4, -3, -2)] == [10, 10, 10]
 
 
-def test_integer_parameters_take_integers_within_their_range():
-    r = Range("Mac.maxInt", 1.2, 4.7, integer=True)
-    texts = [row[0] for row in lhs_samples([r], 40, seed=1)]
+@pytest.mark.parametrize("r, n, share", [
+    # Every integer of 2..10 as likely, the ends included (rounding gave the
+    # ends half the share of the others).
+    (Range("GR.nrKillingsCaseation", 2, 10, integer=True), 1600,
+     {k: 1 / 9 for k in range(2, 11)}),
+    # Bounds with fractions: the integers 2, 3 and 4 within them.
+    (Range("Mac.maxInt", 1.2, 4.7, integer=True), 40, {2: 1 / 3, 3: 1 / 3, 4: 1 / 3}),
+    # In log10: k as likely as log10((k + 1) / k) of the decade 1..10.
+    (Range("Mac.xInt", 1, 9, log=True, integer=True), 1600,
+     {k: math.log10((k + 1) / k) for k in range(1, 10)}),
+])
+def test_integer_parameters_take_each_integer_with_its_share(r, n, share):
+    texts = [row[0] for row in lhs_samples([r], n, seed=1)]
     assert all(t.isdigit() for t in texts), texts
-    assert sorted({int(t) for t in texts}) == [2, 3, 4]
-    # Rounding, not truncation: unit positions near the top reach the top
-    # integer, near the bottom the bottom one.
-    values = scale(np.array([[0.0], [0.999]]), [Range("X.x", 1.0, 5.0, integer=True)])
-    assert list(values[:, 0]) == [1.0, 5.0]
+    counts = {k: texts.count(str(k)) for k in share}
+    assert sum(counts.values()) == n, counts
+    # A Latin hypercube puts one sample in each of n strata: an integer owning
+    # a share s of [0, 1) holds the samples of the s * n strata within it and
+    # perhaps those of the two it cuts, so fewer than 2 from s * n.
+    for k, s in share.items():
+        assert abs(counts[k] - s * n) < 2, (r.name, k, counts)
+
+
+def test_integer_ends_own_a_whole_interval():
+    r = Range("X.x", 1.0, 5.0, integer=True)
+    values = scale(np.array([[0.0], [0.1999], [0.2], [0.7999], [0.8], [0.999999]]), [r])
+    assert list(values[:, 0]) == [1.0, 1.0, 2.0, 4.0, 5.0, 5.0]
 
 
 def test_the_sampling_seed_decides_the_samples():
@@ -198,6 +216,31 @@ def test_a_refused_at_stops_the_sweep_before_anything_is_written(fake_runner, tm
     # never saw it; a value the runner refuses is named with its message.
     assert "--at 20:Mac.dCCL2: 'BAD1' is not a number" in capsys.readouterr().err
     assert not (out / "tasks.txt").exists()
+
+
+@pytest.mark.parametrize("kind, option, past", [
+    # Sweeps of samples and seeds measure every day: their runs go on past
+    # clearance. A grid's outcome map counts clearance by the stop.
+    (("--lhs", "4", "--range", "Mac.a=1:2", "--replicates", "1"), (), True),
+    (("replicates", "--seeds", "1-2"), (), True),
+    (("--vary", "Mac.a=1,2", "--seeds", "1"), (), False),
+    (("--lhs", "4", "--range", "Mac.a=1:2", "--replicates", "1"), ("--stop-at-clearance",),
+     False),
+    (("--vary", "Mac.a=1,2", "--seeds", "1"), ("--past-clearance",), True),
+])
+def test_which_sweeps_go_on_past_clearance(fake_runner, tmp_path, kind, option, past):
+    status, out = sweep(fake_runner, tmp_path, *kind, *option)
+    assert status == 0
+    lines = (out / "tasks.txt").read_text().splitlines()
+    assert lines and all(("--past-clearance" in shlex.split(line)) == past for line in lines)
+    assert json.loads((out / "sweep.json").read_text())["past_clearance"] is past
+
+
+def test_past_and_stop_at_clearance_exclude_each_other(fake_runner, tmp_path, capsys):
+    with pytest.raises(SystemExit):
+        sweep(fake_runner, tmp_path, "replicates", "--seeds", "1", "--past-clearance",
+              "--stop-at-clearance")
+    assert "not allowed with argument" in capsys.readouterr().err
 
 
 def test_lhs_sweep_files(fake_runner, tmp_path):
