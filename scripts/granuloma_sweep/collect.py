@@ -364,14 +364,21 @@ def verdict_of(table, correction, k):
                    p_cutoff(p, adjusted), least, n, k)
 
 
-def collect_lhs(out_dir, definition, times_text, constants, correction="fdr"):
+def analysis_days(definition, times_text, steps_per_day):
+    """The days of --times (default: every 10 days and the last), each one
+    that the sweep's statistics interval gives a row."""
     days = definition["days"]
     times = parse_times(times_text, days) if times_text else default_times(days)
-    spd = constants.steps_per_day
-    interval = definition.get("csv_interval", spd)
+    interval = definition.get("csv_interval", steps_per_day)
     for day in times:
-        if (day * spd) % interval:
+        if (day * steps_per_day) % interval:
             fail(f"--times: day {day} has no statistics row (a row every {interval} steps)")
+    return times
+
+
+def collect_lhs(out_dir, definition, times_text, constants, correction="fdr"):
+    spd = constants.steps_per_day
+    times = analysis_days(definition, times_text, spd)
     names, samples = read_samples(out_dir)
     values = np.array([[float(v) for v in s] for s in samples])
     columns, pairs = finished_runs(out_dir, definition)
@@ -500,13 +507,8 @@ def efast_table(parameters, means, days, points, resamples, correction="fdr"):
 
 
 def collect_efast(out_dir, definition, times_text, constants, correction="fdr"):
-    days = definition["days"]
-    times = parse_times(times_text, days) if times_text else default_times(days)
     spd = constants.steps_per_day
-    interval = definition.get("csv_interval", spd)
-    for day in times:
-        if (day * spd) % interval:
-            fail(f"--times: day {day} has no statistics row (a row every {interval} steps)")
+    times = analysis_days(definition, times_text, spd)
     names, samples = read_samples(out_dir)
     parameters = definition["parameters"]
     points, resamples = definition["points"], definition["resamples"]

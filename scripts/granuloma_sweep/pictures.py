@@ -149,20 +149,9 @@ def _over_time(png, outputs, parameters, days, note, ylabel, title, value, ylim,
                 ax.plot(x[~chosen], y[~chosen], "o", color=color, ms=6,
                         markerfacecolor="white")
             ax.set_ylim(*ylim)
-            # Days without a value stay visible as gaps.
-            span = max(days) - min(days)
-            margin = span * 0.04 or 1
-            ax.set_xlim(min(days) - margin, max(days) + margin)
-            if not defined:
-                ax.text(0.5, 0.75, "undefined: the output\ndoes not vary between samples",
-                        transform=ax.transAxes, ha="center", va="center", color="gray")
-            ax.set_title(output.title)
-        for ax in axes.flat[len(outputs):]:
-            ax.set_visible(False)
-        for ax in axes[-1]:
-            ax.set_xlabel("day")
-        for ax in axes[:, 0]:
-            ax.set_ylabel(ylabel)
+            _finish_panel(ax, output, days, defined, 0.75,
+                          "undefined: the output\ndoes not vary between samples")
+        _label_panels(axes, len(outputs), ylabel)
         handles = [Line2D([], [], color=c, lw=1.5, ls=styles.get(n, "-"), label=n)
                    for n, c in zip(parameters, colors)]
         handles += [Line2D([], [], ls="", marker="o", color="gray", label="significant"),
@@ -173,6 +162,29 @@ def _over_time(png, outputs, parameters, days, note, ylabel, title, value, ylim,
         bottom.text(0.5, 0.02, note, ha="center", va="bottom", fontsize=9, wrap=True)
         top.suptitle(title)
         return _save(fig, png)
+
+
+def _finish_panel(ax, output, days, defined, note_y, note):
+    """A panel of a picture over time: the days with a margin (days without
+    a value stay visible as gaps), its title, and a note where the output
+    has no value at all."""
+    span = max(days) - min(days)
+    margin = span * 0.04 or 1
+    ax.set_xlim(min(days) - margin, max(days) + margin)
+    if not defined:
+        ax.text(0.5, note_y, note, transform=ax.transAxes, ha="center", va="center",
+                color="gray")
+    ax.set_title(output.title)
+
+
+def _label_panels(axes, used, ylabel):
+    """Hides the panels no output uses; labels the outer axes."""
+    for ax in axes.flat[used:]:
+        ax.set_visible(False)
+    for ax in axes[-1]:
+        ax.set_xlabel("day")
+    for ax in axes[:, 0]:
+        ax.set_ylabel(ylabel)
 
 
 def efast_over_time(png, table, outputs, parameters, days, note):
@@ -204,19 +216,9 @@ def efast_over_time(png, table, outputs, parameters, days, note):
                     ax.plot(x[c], y[c], "o", color=color, ms=5)
                     ax.plot(x[~c], y[~c], "o", color=color, ms=5, markerfacecolor="white")
             ax.set_ylim(-0.03, 1.03)
-            span = max(days) - min(days)
-            margin = span * 0.04 or 1
-            ax.set_xlim(min(days) - margin, max(days) + margin)
-            if not defined:
-                ax.text(0.5, 0.5, "undefined: the output\ndoes not vary along the curves",
-                        transform=ax.transAxes, ha="center", va="center", color="gray")
-            ax.set_title(output.title)
-        for ax in axes.flat[len(outputs):]:
-            ax.set_visible(False)
-        for ax in axes[-1]:
-            ax.set_xlabel("day")
-        for ax in axes[:, 0]:
-            ax.set_ylabel("share of the variance")
+            _finish_panel(ax, output, days, defined, 0.5,
+                          "undefined: the output\ndoes not vary along the curves")
+        _label_panels(axes, len(outputs), "share of the variance")
         handles = [Line2D([], [], color=c, lw=1.5, label=n) for n, c in zip(parameters, colors)]
         handles += [Line2D([], [], color="gray", lw=1.4, ls="-", label="first order S1"),
                     Line2D([], [], color="gray", lw=1.4, ls="--", label="total ST"),
