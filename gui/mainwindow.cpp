@@ -459,8 +459,8 @@ bool MainWindow::isTimeForAction(int period, int time) const {
 
 bool MainWindow::isOutputDue(OutputSchedule::Output output, int time) const {
     // A stopped run writes the files of its last step that it lacks.
-    return _pSnapshot && (_status == SIM_STOPPED ? _schedule.isDueAtEnd(output, time)
-                                                 : _schedule.isDue(output, time));
+    return _pSnapshot && isTimeForAction(_schedule.period(output), time) &&
+           !_schedule.isWritten(output, time);
 }
 
 void MainWindow::timerEvent(QTimerEvent*) {

@@ -399,14 +399,6 @@ bool CommandLine::checkMovie(std::ostream& err) const {
     return true;
 }
 
-InterventionSchedule CommandLine::interventionSchedule() const {
-    std::vector<InterventionSchedule::Intervention> byStep;
-    for (const Intervention& intervention : _interventions) {
-        byStep.push_back({intervention._step, intervention._assignment});
-    }
-    return InterventionSchedule(std::move(byStep));
-}
-
 // Reads the interventions and checks their values as --set does, on the
 // parameters as they will stand on each day (the file, the --set overrides and
 // every earlier intervention), then leaves the parameters as they were. All

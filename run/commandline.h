@@ -87,16 +87,12 @@ public:
     // is applied once step _step has been taken, as if the run had been saved
     // there and resumed with --set of the value; those of one day in the order
     // given. Sorted by day.
-    struct Intervention {
-        int _day = 0;
-        int _step = 0;
-        std::string _assignment;  // GROUP.attribute=VALUE
-        // DAY:GROUP.attribute=VALUE, as given.
-        std::string text() const { return std::to_string(_day) + ":" + _assignment; }
-    };
+    using Intervention = InterventionSchedule::Intervention;
     std::vector<Intervention> _interventions;
     // The interventions by step, for the simulation thread.
-    InterventionSchedule interventionSchedule() const;
+    InterventionSchedule interventionSchedule() const {
+        return InterventionSchedule(_interventions);
+    }
     std::string _summaryFile;  // headless: the CSV that takes the run's summary row
     // Headless: the movie of the run (an MP4 file), a frame every
     // _movieInterval steps, played at _fps frames per second.

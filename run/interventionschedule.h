@@ -17,8 +17,11 @@ class Simulation;
 class InterventionSchedule {
 public:
     struct Intervention {
-        int _step = 0;
+        int _day = 0;
+        int _step = 0;            // the last step of day _day
         std::string _assignment;  // GROUP.attribute=VALUE
+        // DAY:GROUP.attribute=VALUE, as given.
+        std::string text() const { return std::to_string(_day) + ":" + _assignment; }
     };
 
     InterventionSchedule() = default;
