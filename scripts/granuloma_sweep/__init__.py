@@ -13,6 +13,9 @@ granuloma-run on GNU parallel or Slurm, and their analysis.
              seeds per arm an experiment needs
   collect    outcome maps, PRCC tables, the number of replicates
   compare    the arms of an experiment side by side
+  targets    what a calibration fits: outputs, days, arms, ranges or values
+  abc        ABC-SMC: the prior's scale, the kernel, the weights
+  calibrate  a calibration's generations on the engines, and its files
   pictures   every picture, with Matplotlib
   cli        the command line
 """

@@ -7,7 +7,7 @@ import shlex
 import shutil
 import sys
 
-from . import constants, efast, engines
+from . import calibrate, constants, efast, engines
 from .collect import collect
 from .compare import compare
 from .plan import (TEST, Runner, SweepError, check_ats, check_ranges, check_values,
@@ -28,7 +28,9 @@ USAGE = """granuloma-sweep PARAMS --vary GROUP.attribute=v1,v2,... [--vary ...]
        granuloma-sweep replicates PARAMS --seeds 1-K [--days 200] --out DIR [options]
        granuloma-sweep collect DIR [--times 10,20,...]
        granuloma-sweep compare DIR1 DIR2 ... [--label NAME ...] --out PREFIX
-       granuloma-sweep scenarios DATA_DIR [--seeds 1-20] [--days 200] [--out DIR]"""
+       granuloma-sweep scenarios DATA_DIR [--seeds 1-20] [--days 200] [--out DIR]
+       granuloma-sweep calibrate PARAMS --prior GROUP.attribute=LOW:HIGH[:log] ...
+           --targets TARGETS.csv --out DIR [options]"""
 
 DESCRIPTION = """\
 Runs granuloma-run over a grid of parameter values (--vary), a Latin
@@ -58,6 +60,11 @@ other commands:
                                       run's judgement), PREFIX.png
   scenarios DATA_DIR [--out DIR]      the scenario check of the bundled
                                       parameter files (make scenarios)
+  calibrate PARAMS --prior ... --targets T --out DIR
+                                      fit parameters to measurements by ABC-SMC:
+                                      posterior.csv, generations.csv,
+                                      posterior.png, predictive.png,
+                                      calibrated.xml
 'granuloma-sweep COMMAND --help' describes each."""
 
 
@@ -121,6 +128,11 @@ def add_run_options(parser, launcher):
                       help="a statistics row every so many steps (default: the steps of a "
                            "day, a row per day)")
     add_runner_option(runs, launcher)
+    add_engine_options(parser)
+
+
+def add_engine_options(parser, dry_run=True):
+    """The engines' options: GNU parallel and Slurm."""
     engine = parser.add_argument_group("engines")
     engine.add_argument("--engine", choices=("parallel", "slurm"), default="parallel")
     engine.add_argument("--jobs", "-j", type=int, metavar="N", help="parallel: jobs at once (default: cores)")
@@ -130,6 +142,8 @@ def add_run_options(parser, launcher):
     engine.add_argument("--array-size", type=int, default=1000, metavar="N",
                         help="slurm: tasks per array job (default 1000, below Slurm's "
                              "default MaxArraySize)")
+    if not dry_run:
+        return
     engine.add_argument("--wait", action="store_true", help="slurm: wait until the array ends")
     engine.add_argument("--dry-run", action="store_true",
                         help="write the task list (and job script) and print the command only")
@@ -418,8 +432,78 @@ def scenarios_command(argv, launcher):
     return scenarios(args)
 
 
+def calibrate_command(argv, launcher):
+    parser = argparse.ArgumentParser(
+        prog="granuloma-sweep calibrate",
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="""\
+Fits parameters of a parameter file to targets (measurements with their
+uncertainty) by sequential Monte Carlo approximate Bayesian computation
+(ABC-SMC; Toni et al. 2009, with the weights and kernel of Beaumont et al.
+2009). Generation 0 draws --particles particles from the priors; each later
+generation moves particles of the one before by a Gaussian kernel (twice
+their weighted covariance, in the prior's scale: log10 for a log prior) and
+keeps those whose runs lie within a tolerance of the targets, the tolerance
+being the --quantile of the last generation's distances. Every run is an
+ordinary granuloma-run command line (DIR/gen<g>/batch<b>/tasks.txt); the
+same command after an interruption runs only what is missing.
+
+Targets (a CSV file with a header): output,day,arm,low,high (distance 0
+inside, else the distance to the nearer end over the range's width) or
+output,day,arm,value,sd (|simulated - value| / sd); arm empty for the runs
+without interventions. Outputs: living, intracellular,
+living-extracellular, caseated, area, macrophages, tgam, tcyt, treg,
+tcell-share (T cells over T cells and macrophages), each the median over a
+particle's seeds at the day; containment, dissemination, clearance and
+reactivated, the share of its seeds, on the last day. A particle's
+distance is the Euclidean norm of its distances to the targets.""",
+        epilog="""\
+example:
+  granuloma-sweep calibrate data/default.xml \\
+      --prior Tcell.probRec=0.005:0.05:log --prior GR.nrKillingsCaseation=2:10 \\
+      --targets targets.csv --particles 100 --generations 5 --days 100 --out cal""")
+    parser.add_argument("params", help="the XML parameter file")
+    parser.add_argument("--prior", action="append", default=[],
+                        metavar="GROUP.attr=LOW:HIGH[:log]",
+                        help="a parameter to calibrate and its uniform prior (':log': "
+                             "uniform in log10; an integer parameter takes each integer "
+                             "equally likely) (repeatable)")
+    parser.add_argument("--targets", required=True, metavar="TARGETS.csv",
+                        help="the targets (see above)")
+    parser.add_argument("--out", "-o", required=True, metavar="DIR", help="output directory")
+    parser.add_argument("--particles", type=int, default=100, metavar="N",
+                        help="particles per generation (default 100)")
+    parser.add_argument("--generations", type=int, metavar="G",
+                        help="generations, the prior's included (default 5 unless "
+                             "--final-epsilon is given)")
+    parser.add_argument("--final-epsilon", type=float, metavar="E",
+                        help="stop after the generation whose tolerance is E (the "
+                             "tolerance never goes below it)")
+    parser.add_argument("--quantile", type=float, default=0.5, metavar="Q",
+                        help="each tolerance: this quantile of the last generation's "
+                             "distances (default 0.5, the median)")
+    parser.add_argument("--seeds-per-particle", type=int, default=3, metavar="R",
+                        help="runs of every particle (and arm), each with a seed of its "
+                             "own (default 3)")
+    parser.add_argument("--days", type=int, default=200, help="days per run (default 200)")
+    parser.add_argument("--arm", action="append", default=[],
+                        metavar="NAME:--at DAY:GROUP.attr=VALUE ...",
+                        help="a second set of runs of every particle with these changes, "
+                             "for the targets of arm NAME (repeatable; quote it)")
+    parser.add_argument("--truth", action="append", metavar="GROUP.attr=VALUE",
+                        help="a known value of a calibrated parameter, drawn in "
+                             "posterior.png and checked against the 90 %% interval")
+    parser.add_argument("--seed", type=int, default=1,
+                        help="seed of the proposals and of the runs' seeds (default 1)")
+    add_runner_option(parser, launcher)
+    add_engine_options(parser, dry_run=False)
+    args = parser.parse_args(argv)
+    return calibrate.calibrate(args)
+
+
 def main(argv, launcher=None):
-    commands = {"collect": lambda a: collect_command(a, launcher),
+    commands = {"calibrate": lambda a: calibrate_command(a, launcher),
+                "collect": lambda a: collect_command(a, launcher),
                 "compare": lambda a: compare_command(a, launcher),
                 "replicates": lambda a: replicates(a, launcher),
                 "scenarios": lambda a: scenarios_command(a, launcher)}

@@ -17,7 +17,7 @@ SLURM_WORD = re.compile(r"^[A-Za-z0-9_.-]+$")
 PLAIN_PATH = re.compile(r"^[A-Za-z0-9_./+:-]+$")
 
 
-def run_parallel(args, out_dir, tasks, count):
+def run_parallel(args, out_dir, tasks, count, watch=None):
     if shutil.which("parallel") is None:
         fail("GNU parallel is not installed (Debian package 'parallel')")
     command = ["parallel", "--jobs", str(args.jobs) if args.jobs else "100%",
@@ -28,15 +28,16 @@ def run_parallel(args, out_dir, tasks, count):
                "--resume-failed",
                "--results", os.path.join(out_dir, "logs", "{#}") + os.sep,
                "--arg-file", tasks]
-    if sys.stderr.isatty():
+    if sys.stderr.isatty() and watch is None:
         command.insert(1, "--bar")
-    print(f"{count} runs; job log: {os.path.join(out_dir, 'joblog')}", file=sys.stderr)
+    if watch is None:
+        print(f"{count} runs; job log: {os.path.join(out_dir, 'joblog')}", file=sys.stderr)
     if args.dry_run:
         print(" ".join(shlex.quote(w) for w in command))
         return 0
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
     try:
-        status = process.wait()
+        status = _wait(process, watch)
     except KeyboardInterrupt:
         # parallel got the same signal from the terminal and stops its jobs.
         process.wait()
@@ -50,6 +51,18 @@ def run_parallel(args, out_dir, tasks, count):
               "The same command runs what is missing.", file=sys.stderr)
         return 1
     return 0
+
+
+def _wait(process, watch):
+    """The process's status; watch (if given) is called every second until
+    it ends, to show progress."""
+    if watch is None:
+        return process.wait()
+    while True:
+        try:
+            return process.wait(timeout=1)
+        except subprocess.TimeoutExpired:
+            watch()
 
 
 def check_slurm_options(args, out_dir):
@@ -143,8 +156,9 @@ def run_slurm(args, out_dir, tasks, count):
     return 0
 
 
-def run(args, out_dir, tasks, count):
-    """Runs the task list on the engine of --engine."""
+def run(args, out_dir, tasks, count, watch=None):
+    """Runs the task list on the engine of --engine; watch: called every
+    second while GNU parallel runs (no progress bar of its own then)."""
     if args.engine == "slurm":
         return run_slurm(args, out_dir, tasks, count)
-    return run_parallel(args, out_dir, tasks, count)
+    return run_parallel(args, out_dir, tasks, count, watch)

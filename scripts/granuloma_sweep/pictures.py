@@ -383,3 +383,105 @@ def compare(png, arms, differences, since, title, first, paired):
         below.set_ylabel(("median of the per-seed differences" if paired
                           else "difference of the medians") + f"\nagainst {first}")
         return _save(fig, png)
+
+
+def posterior(png, prior, values, weights, truth, rows, note):
+    """A calibration's last generation: on the diagonal each parameter's
+    weighted histogram over its prior range with the median and the 90 %
+    credible interval, below it every pair of parameters as a scatter
+    (marker size by weight); the true values in red when given. values:
+    particles x parameters, the model's values."""
+    names = prior.names
+    k = len(names)
+    w = np.asarray(weights, dtype=float)
+    sizes = 10 + 190 * w / w.max() if len(w) else []
+
+    def limits(j):
+        """The prior's range; an integer's reaches to the end of its last
+        integer's bin."""
+        r = prior.ranges[j]
+        if r.integer:
+            return math.ceil(r.low), math.floor(r.high) + 1
+        return r.low, r.high
+
+    def axis_scale(ax, j, which):
+        if prior.ranges[j].log:
+            (ax.set_xscale if which == "x" else ax.set_yscale)("log")
+
+    with plt.rc_context(STYLE):
+        fig, axes = plt.subplots(k, k, figsize=(max(6.5, 3.2 * k), max(4.5, 3.0 * k)),
+                                 squeeze=False, layout="constrained")
+        for i in range(k):
+            for j in range(k):
+                ax = axes[i, j]
+                if j > i:
+                    ax.set_visible(False)
+                    continue
+                if i == j:
+                    r, median, low, high, _ = rows[j]
+                    lo, hi = limits(j)
+                    if r.integer:
+                        bins = np.arange(lo, hi + 1)
+                    elif r.log:
+                        bins = np.logspace(math.log10(lo), math.log10(hi), 21)
+                    else:
+                        bins = np.linspace(lo, hi, 21)
+                    ax.hist(values[:, j], bins=bins, weights=w, color="#2166ac", alpha=0.75)
+                    ax.axvspan(low, high, color="#fdb863", alpha=0.35, lw=0, zorder=0,
+                               label="90 % credible interval")
+                    ax.axvline(median, color="black", lw=1.5, label="weighted median")
+                    if names[j] in truth:
+                        ax.axvline(truth[names[j]], color="#d7191c", lw=2, ls="--",
+                                   label="true value")
+                    axis_scale(ax, j, "x")
+                    ax.set_xlim(lo, hi)
+                    ax.set_title(names[j], fontsize=9)
+                    ax.set_ylabel("weight")
+                    if i == 0:
+                        ax.legend(fontsize=7, loc="upper right")
+                    continue
+                ax.scatter(values[:, j], values[:, i], s=sizes, color="#2166ac", alpha=0.5,
+                           edgecolors="none")
+                if names[j] in truth and names[i] in truth:
+                    ax.plot(truth[names[j]], truth[names[i]], marker="x", color="#d7191c",
+                            ms=12, mew=3)
+                axis_scale(ax, j, "x")
+                axis_scale(ax, i, "y")
+                ax.set_xlim(*limits(j))
+                ax.set_ylim(*limits(i))
+                ax.set_xlabel(names[j])
+                ax.set_ylabel(names[i])
+        fig.suptitle("Posterior within the prior's ranges\n" + note, fontsize=10)
+        return _save(fig, png)
+
+
+def predictive(png, targets, values, note):
+    """Every target (its range, or its value with +-1 and +-2 sd) with the
+    values of the last generation's particles, a panel per target."""
+    columns = min(3, len(targets))
+    lines = math.ceil(len(targets) / columns)
+    with plt.rc_context(STYLE):
+        fig, axes = plt.subplots(lines, columns,
+                                 figsize=(max(6.5, 4.2 * columns), 3.2 * lines + 0.8),
+                                 squeeze=False, layout="constrained")
+        rng = np.random.default_rng(1)
+        for ax, (j, t) in zip(axes.flat, enumerate(targets)):
+            v = values[:, j] if len(values) else np.array([])
+            if t.is_range:
+                ax.axhspan(t.low, t.high, color="#1b9e77", alpha=0.3, lw=0, label="target range")
+            else:
+                ax.axhspan(t.value - 2 * t.sd, t.value + 2 * t.sd, color="#1b9e77", alpha=0.15,
+                           lw=0, label="target +-2 sd")
+                ax.axhspan(t.value - t.sd, t.value + t.sd, color="#1b9e77", alpha=0.3, lw=0,
+                           label="target +-1 sd")
+                ax.axhline(t.value, color="#1b9e77", lw=1.5)
+            ax.plot(rng.uniform(-0.3, 0.3, len(v)), v, "o", ms=4, color="#2166ac", alpha=0.6,
+                    label="particles")
+            ax.set_xlim(-1, 1)
+            ax.set_xticks([])
+            ax.set_title(t.label, fontsize=9)
+            ax.legend(fontsize=7, loc="best")
+        for ax in axes.flat[len(targets):]:
+            ax.set_visible(False)
+        fig.suptitle("Posterior predictive\n" + note, fontsize=10)
+        return _save(fig, png)

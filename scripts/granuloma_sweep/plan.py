@@ -2,7 +2,7 @@
 their granuloma-run command lines, and the runner's own checks of every
 value before anything runs.
 
-Four kinds of sweep, each a list of runs of one parameter file:
+Five kinds of sweep, each a list of runs of one parameter file:
 
   grid        every combination of the --vary values (points 1, 2, ... in the
               order of the combinations, the last parameter fastest) x seeds
@@ -12,6 +12,9 @@ Four kinds of sweep, each a list of runs of one parameter file:
               and one for a dummy parameter, N points each, for every
               resample (samples 1.., DIR/samples.csv) x R seeds
   replicates  one point (the file as it is) x K seeds
+  calibration a batch of a calibration's particles (samples 1.., DIR/
+              samples.csv), each with R seeds of its own ("seeds": a list
+              per sample)
 
 Every run is an ordinary granuloma-run command line (DIR/tasks.txt) that
 writes its statistics file and its final state into a directory of its own,
@@ -103,14 +106,15 @@ class Range:
     integer: bool = False
     text: str = ""  # as given on the command line
     bounds: tuple = ()  # the texts of low and high as given
+    option: str = "--range"  # the option that gave it, for messages
 
     def to_json(self):
         return {"name": self.name, "low": self.low, "high": self.high, "log": self.log,
                 "integer": self.integer}
 
 
-def parse_range(text):
-    usage = f"--range expects GROUP.attribute=LOW:HIGH[:log]: '{text}'"
+def parse_range(text, option="--range"):
+    usage = f"{option} expects GROUP.attribute=LOW:HIGH[:log]: '{text}'"
     name, sep, bounds = text.partition("=")
     if not sep or not NAME.fullmatch(name):
         fail(usage)
@@ -119,16 +123,16 @@ def parse_range(text):
         fail(usage)
     for part in parts[:2]:
         if not NUMBER.fullmatch(part):
-            fail(f"--range {name}: '{part}' is not a number")
+            fail(f"{option} {name}: '{part}' is not a number")
     low, high = float(parts[0]), float(parts[1])
     if not (math.isfinite(low) and math.isfinite(high)):
-        fail(f"--range {name}: the bounds must be finite")
+        fail(f"{option} {name}: the bounds must be finite")
     if low >= high:
-        fail(f"--range {name}: LOW ({parts[0]}) must be below HIGH ({parts[1]})")
+        fail(f"{option} {name}: LOW ({parts[0]}) must be below HIGH ({parts[1]})")
     log = len(parts) == 3
     if log and low <= 0:
-        fail(f"--range {name}: a log range needs LOW > 0 (got {parts[0]})")
-    return Range(name, low, high, log, text=text, bounds=(parts[0], parts[1]))
+        fail(f"{option} {name}: a log range needs LOW > 0 (got {parts[0]})")
+    return Range(name, low, high, log, text=text, bounds=(parts[0], parts[1]), option=option)
 
 
 def parse_at(text):
@@ -271,6 +275,13 @@ def replicate_runs(seeds):
     return [Run(f"s{seed}", 0, [], seed) for seed in seeds]
 
 
+def particle_runs(names, samples, seeds):
+    """The runs of a calibration batch: sample k with seeds[k - 1], seeds of
+    its own (the particles of a calibration share no seeds)."""
+    return [Run(f"sample{k}-s{seed}", k, list(zip(names, sample)), seed)
+            for k, (sample, own) in enumerate(zip(samples, seeds), start=1) for seed in own]
+
+
 def run_dir(out_dir, run):
     return os.path.join(out_dir, RUNS, run.name)
 
@@ -375,6 +386,9 @@ def runs_of(out_dir, definition):
         return sample_runs(names, samples, seeds)
     if kind == "replicates":
         return replicate_runs(seeds)
+    if kind == "calibration":
+        names, samples = read_samples(out_dir)
+        return particle_runs(names, samples, seeds)
     return grid_runs([(v["name"], v["values"]) for v in definition["vary"]], seeds)
 
 
@@ -439,7 +453,7 @@ def find_integers(runner, ranges):
         message = runner.check(["--set", f"{r.name}={probe}"])
         r.integer = message is not None and "integer" in message
         if r.integer and integer_bounds(r)[0] > integer_bounds(r)[1]:
-            fail(f"--range {r.text}: {r.name} is an integer parameter and the range holds "
+            fail(f"{r.option} {r.text}: {r.name} is an integer parameter and the range holds "
                  "no integer")
 
 
@@ -456,7 +470,7 @@ def check_ranges(runner, ranges, samples, ats=()):
     messages = runner.check_all([set_words([(r.name, v)]) + at_words(ats) for r, v in ends])
     for (r, value), message in zip(ends, messages):
         if message:
-            fail(f"--range {r.text}: {r.name}={value} is refused: {message}")
+            fail(f"{r.option} {r.text}: {r.name}={value} is refused: {message}")
     names = [r.name for r in ranges]
     if len(samples) >= 100:
         # Some seconds of 0-step runs: say why nothing seems to happen.

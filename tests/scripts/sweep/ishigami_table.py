@@ -8,8 +8,6 @@ per curve, the mean over the resamples and the range of single resamples.
 import os
 import sys
 
-import numpy as np
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                                 os.pardir, os.pardir, "scripts"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
