@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -102,6 +103,15 @@ void GLWidget::paintGL() {
 void GLWidget::renderText(int x, int y, const QString& text, const QColor& color) {
     if (!_pPainter) {
         return;
+    }
+    // A dark plate under the text: it reads on every colour map, the red
+    // ones included.
+    if (!text.isEmpty()) {
+        const QRect box = QFontMetrics(_pPainter->font())
+                              .boundingRect(text)
+                              .translated(x, y)
+                              .adjusted(-3, -1, 3, 1);
+        _pPainter->fillRect(box, QColor(0, 0, 0, 190));
     }
     OutlinedText::draw(_pPainter, x, y, text, color);
     _overlayTexts.push_back({x, y, text});

@@ -61,7 +61,7 @@ GLWindow::GLWindow(MainInterface* pMainInterface, QWidget* pParent)
     _ui.glWidget->setMinimumSize(16, 16);
     _ui.colorMapWidget->setMinimumWidth(1);
     for (QLabel* pLabel : {_ui.labelLegend1, _ui.labelLegend2, _ui.labelLegend3, _ui.labelLegend4,
-                           _ui.labelLegend5}) {
+                           _ui.labelLegend5, _ui.labelLegendCaption}) {
         pLabel->setSizePolicy(QSizePolicy::Ignored, pLabel->sizePolicy().verticalPolicy());
     }
     resizeGLWidget(512, 512);
@@ -98,11 +98,16 @@ void GLWindow::updateColorMapLabels(float min, float max) {
     _ui.labelLegend5->setText(text(min));
 }
 
+void GLWindow::setColorMapCaption(const QString& caption) {
+    _ui.labelLegendCaption->setText(caption);
+}
+
 void GLWindow::setLegendVisible(bool visible) {
     for (QWidget* pWidget :
          {static_cast<QWidget*>(_ui.colorMapWidget), static_cast<QWidget*>(_ui.labelLegend1),
           static_cast<QWidget*>(_ui.labelLegend2), static_cast<QWidget*>(_ui.labelLegend3),
-          static_cast<QWidget*>(_ui.labelLegend4), static_cast<QWidget*>(_ui.labelLegend5)}) {
+          static_cast<QWidget*>(_ui.labelLegend4), static_cast<QWidget*>(_ui.labelLegend5),
+          static_cast<QWidget*>(_ui.labelLegendCaption)}) {
         pWidget->setVisible(visible);
     }
 }

@@ -49,6 +49,9 @@ public slots:
     void setColorMap(ColorMap* pColorMap);
     void updateWindow();
     void updateColorMapLabels(float min, float max);
+    // The line under the colour bar: which drawing it colours, its data set
+    // and unit.
+    void setColorMapCaption(const QString& caption);
     // Full screen shows only the view; toggleColorBar brings the color bar
     // and its labels back there (and hides them in a normal window).
     void toggleFullScreen();

@@ -144,6 +144,8 @@ MainWindow::MainWindow(MainInterface* pMainInterface, GLWindow* pGLWindow, QWidg
     initShortcuts();
     initPlots();
     initWheel();
+    // The colour bar names its drawing once every page has its data sets.
+    showColorMapSource();
 
     const bool blend = _ui.checkBoxBlend->isChecked();
     _ui.labelTransparency->setEnabled(blend);

@@ -135,6 +135,7 @@ signals:
     void updateSelectedCellStats();
     void updateColorMap(ColorMap* pColorMap);
     void updateColorMapLabels(float min, float max);
+    void updateColorMapCaption(const QString& caption);
 
 public slots:
     void updateTimeBox(int days);
@@ -218,6 +219,16 @@ private:
     void showErrorLater(const QString& message);
     void reportOutputFailure(const QString& message);
     void installColorMap(ColorMap* pColorMap);
+    // The colour bar's line: the drawing the colour map page shows, its
+    // data set and unit, "not drawn" while that drawing is off.
+    QString colorMapCaption() const;
+    // The colour bar's range and line, of the colour map page's source.
+    void showColorMapSource();
+    // A drawing switched on takes the colour bar; one switched off gives it
+    // to the first drawing still on.
+    void followDrawing(const QString& source, bool on);
+    // A new data set brings its own range: the normalizer takes the grid's.
+    void fitRange(ScalarNormalizer& normalizer, const ScalarGrid& grid);
     // Writes the files asked for of the visible copy of this step and marks
     // them written.
     void writeDueOutput(int time, const GrStat& stats, bool picture, bool row, bool state);

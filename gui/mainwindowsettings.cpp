@@ -111,6 +111,7 @@ void MainWindow::setDrawSmoke(bool on) {
     _pMainInterface->_drawSmoke = on;
     _ui.tabSmoke->setEnabled(on || _pMainInterface->_drawIsolines);
     refreshGrids();
+    followDrawing(_COLORMAP_SOURCE_SMOKE, on);
     emit updateGL();
 }
 
@@ -118,6 +119,7 @@ void MainWindow::setDrawGlyphs(bool on) {
     _pMainInterface->_drawGlyphs = on;
     _ui.tabGlyphs->setEnabled(on);
     refreshGrids();
+    followDrawing(_COLORMAP_SOURCE_GLYPHS, on);
     emit updateGL();
 }
 
@@ -126,6 +128,7 @@ void MainWindow::setDrawIsolines(bool on) {
     _ui.groupBoxIsoline->setEnabled(on);
     _ui.tabSmoke->setEnabled(on || _pMainInterface->_drawSmoke);
     refreshGrids();
+    followDrawing(_COLORMAP_SOURCE_ISOLINES, on);
     emit updateGL();
 }
 
@@ -142,7 +145,34 @@ void MainWindow::setDrawHeightPlot(bool on) {
     _pMainInterface->_drawHeightPlot = on;
     _ui.tabHeightPlot->setEnabled(on);
     refreshGrids();
+    followDrawing(_COLORMAP_SOURCE_HEIGHTPLOT, on);
     emit updateGL();
+}
+
+void MainWindow::followDrawing(const QString& source, bool on) {
+    const QString current = _ui.comboBoxColorMapSource->currentText();
+    if (on) {
+        if (current != source) {
+            _ui.comboBoxColorMapSource->setCurrentText(source);
+        }
+        showColorMapSource();
+        return;
+    }
+    if (current == source) {
+        const MainInterface& mi = *_pMainInterface;
+        const std::pair<bool, QString> drawings[] = {
+            {mi._drawSmoke, _COLORMAP_SOURCE_SMOKE},
+            {mi._drawGlyphs, _COLORMAP_SOURCE_GLYPHS},
+            {mi._drawIsolines, _COLORMAP_SOURCE_ISOLINES},
+            {mi._drawHeightPlot, _COLORMAP_SOURCE_HEIGHTPLOT}};
+        for (const auto& [drawn, name] : drawings) {
+            if (drawn) {
+                _ui.comboBoxColorMapSource->setCurrentText(name);
+                break;
+            }
+        }
+    }
+    showColorMapSource();
 }
 
 void MainWindow::setBlend() {
@@ -189,13 +219,15 @@ void MainWindow::setSmokeDataset(const QString& name) {
     if (!pDataset) {
         return;
     }
-    delete _pMainInterface->_pSmokeDataset;
-    _pMainInterface->_pSmokeDataset = pDataset;
-    if (_ui.comboBoxMappingMethod->currentText() == _MAP_METHOD_SCALE &&
-        _ui.comboBoxColorMapSource->currentText() == _COLORMAP_SOURCE_SMOKE) {
-        rescaleRequest();
-    }
+    MainInterface& mi = *_pMainInterface;
+    delete mi._pSmokeDataset;
+    mi._pSmokeDataset = pDataset;
     refreshGrids();
+    // The smoke and the isolines draw the new data set over its own range.
+    fitRange(mi._smokeNormalizer, mi._smokeGrid);
+    fitRange(mi._isolinesNormalizer, mi._smokeGrid);
+    updateIsolinesSettings();
+    showColorMapSource();
     emit updateGL();
 }
 
@@ -210,6 +242,8 @@ void MainWindow::initIsolinesPage() {
             &MainWindow::updateIsolinesSettings);
     connect(_ui.doubleSpinBoxMin, &QDoubleSpinBox::valueChanged, this,
             &MainWindow::updateIsolinesSettings);
+    // The lines the page shows from the start, apart.
+    updateIsolinesSettings();
 }
 
 void MainWindow::updateIsolinesSettings() {
@@ -264,13 +298,12 @@ void MainWindow::setGlyphScalarDataset(const QString& name) {
     if (!pDataset) {
         return;
     }
-    delete _pMainInterface->_pGlyphScalarDataset;
-    _pMainInterface->_pGlyphScalarDataset = pDataset;
-    if (_ui.comboBoxMappingMethod->currentText() == _MAP_METHOD_SCALE &&
-        _ui.comboBoxColorMapSource->currentText() == _COLORMAP_SOURCE_GLYPHS) {
-        rescaleRequest();
-    }
+    MainInterface& mi = *_pMainInterface;
+    delete mi._pGlyphScalarDataset;
+    mi._pGlyphScalarDataset = pDataset;
     refreshGrids();
+    fitRange(mi._glyphNormalizer, mi._glyphScalarGrid);
+    showColorMapSource();
     emit updateGL();
 }
 
@@ -350,6 +383,13 @@ void MainWindow::initHeightPlotPage() {
             &MainWindow::updateHeightPlotSettings);
     connect(_ui.pushButtonHeightRescale, &QPushButton::clicked, this,
             &MainWindow::rescaleHeightRequest);
+    // After the settings took the new colour data set: its own range.
+    connect(_ui.comboBoxHeightColorDataset, &QComboBox::currentTextChanged, this, [this] {
+        MainInterface& mi = *_pMainInterface;
+        fitRange(mi._heightColorNormalizer, mi._heightColorGrid);
+        showColorMapSource();
+        emit updateGL();
+    });
     connect(_ui.doubleSpinBoxHeightMin, &QDoubleSpinBox::valueChanged, this,
             &MainWindow::updateHeightMinMax);
     connect(_ui.doubleSpinBoxHeightMax, &QDoubleSpinBox::valueChanged, this,
@@ -438,6 +478,45 @@ void MainWindow::initColorMappingPage() {
             &GLWindow::setColorMap);
     connect(this, qOverload<float, float>(&MainWindow::updateColorMapLabels), _pGLWindow,
             &GLWindow::updateColorMapLabels);
+    connect(this, &MainWindow::updateColorMapCaption, _pGLWindow, &GLWindow::setColorMapCaption);
+}
+
+QString MainWindow::colorMapCaption() const {
+    const MainInterface& mi = *_pMainInterface;
+    const QString source = _ui.comboBoxColorMapSource->currentText();
+    QString dataset;
+    bool drawn = false;
+    if (source == _COLORMAP_SOURCE_SMOKE) {
+        dataset = _ui.comboBoxSmokeDataset->currentText();
+        drawn = mi._drawSmoke;
+    } else if (source == _COLORMAP_SOURCE_GLYPHS) {
+        dataset = _ui.comboBoxGlyphScalarDataset->currentText();
+        drawn = mi._drawGlyphs;
+    } else if (source == _COLORMAP_SOURCE_ISOLINES) {
+        dataset = _ui.comboBoxSmokeDataset->currentText();
+        drawn = mi._drawIsolines;
+    } else if (source == _COLORMAP_SOURCE_HEIGHTPLOT) {
+        dataset = _ui.comboBoxHeightColorDataset->currentText();
+        drawn = mi._drawHeightPlot;
+    }
+    const QString unit = ScalarDatasetCatalog::unit(dataset);
+    return source + ": " + dataset + (unit.isEmpty() ? QString() : " (" + unit + ")") +
+           (drawn ? QString() : QString(", not drawn"));
+}
+
+void MainWindow::showColorMapSource() {
+    emit updateColorMapLabels(_pScalarNormalizer->_min, _pScalarNormalizer->_max);
+    emit updateColorMapCaption(colorMapCaption());
+}
+
+void MainWindow::fitRange(ScalarNormalizer& normalizer, const ScalarGrid& grid) {
+    if (&normalizer == _pScalarNormalizer) {
+        // Through the page's boxes, as Rescale does.
+        rescaleRequest();
+        return;
+    }
+    normalizer._min = grid._min;
+    normalizer._max = grid._max;
 }
 
 void MainWindow::setColorMapSource(const QString& name) {
@@ -487,6 +566,7 @@ void MainWindow::setColorMapSource(const QString& name) {
     _ui.checkBoxReverseColorMap->setChecked(reverse);
     _ui.spinBoxNumberOfColors->setValue(colors);
     setColorMap(mapName);
+    showColorMapSource();
 }
 
 void MainWindow::setColorMap(const QString& name) {

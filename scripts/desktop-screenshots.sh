@@ -9,7 +9,9 @@
 # Writes into OUT_DIR (default docs): desktop-default-run.png (the screen:
 # main window and view window), view-window.png (the view window with its
 # frame) and parameter-window.png (the screen with the parameter window
-# opened by Ctrl+P). Needs Xvfb, openbox, xdotool, xwininfo and ffmpeg
+# opened by Ctrl+P), and the view window with smoke, isolines, glyphs and the
+# overlay over a red map (view-smoke.png, view-isolines.png, view-glyphs.png,
+# view-overlay-red-map.png). Needs Xvfb, openbox, xdotool, xwininfo and ffmpeg
 # (apt-get install xvfb openbox xdotool x11-utils ffmpeg).
 set -euo pipefail
 
@@ -81,4 +83,26 @@ xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key --window "$main" ctrl+p
 sleep 2
 grab "$OUT/parameter-window.png"
-echo "Pictures: $OUT/desktop-default-run.png $OUT/view-window.png $OUT/parameter-window.png"
+xdotool key --window "$main" Escape
+# The colour controls, each drawing switched on by its key in the view:
+# smoke (its colour bar and caption), isolines at their default range,
+# glyphs on the default map, and the overlay over a red map (green/red,
+# reversed).
+drawing() {
+    local file=$1
+    shift
+    xdotool windowactivate --sync "$view" 2>/dev/null || true
+    for key in "$@"; do
+        xdotool key --window "$view" "$key"
+        sleep 0.3
+    done
+    xdotool mousemove 1300 760
+    sleep 1
+    grab "$OUT/$file" "$vx" "$vy" "$vw" "$vh"
+}
+drawing view-smoke.png s
+drawing view-isolines.png s i
+drawing view-glyphs.png i g
+drawing view-overlay-red-map.png g s 5 r
+echo "Pictures: $OUT/desktop-default-run.png $OUT/view-window.png $OUT/parameter-window.png" \
+    "$OUT/view-smoke.png $OUT/view-isolines.png $OUT/view-glyphs.png $OUT/view-overlay-red-map.png"

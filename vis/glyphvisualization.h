@@ -29,4 +29,9 @@ public:
     Glyph* _pGlyph;
     // Glyphs no longer than a compartment.
     bool _clamp = true;
+
+    // Hedgehogs: the width of a line and of the dark casing under it
+    // (pixels).
+    static constexpr float kLineWidth = 2.0f;
+    static constexpr float kCasingWidth = 4.0f;
 };

@@ -21,6 +21,25 @@ std::string ScalarDatasetCatalog::listing() {
     return names;
 }
 
+QString ScalarDatasetCatalog::unit(const QString& name) {
+    if (name == kTnf || name == kCcl2 || name == kCcl5 || name == kCxcl9) {
+        return "molecules per compartment";
+    }
+    if (name == kExtMtb) {
+        return "bacteria in the compartment";
+    }
+    if (name == kIntMtb) {
+        return "bacteria inside its phagocytes";
+    }
+    if (name == kTnfAttrExtMtb) {
+        return "TNF molecules + extracellular bacteria";
+    }
+    if (name == kCellDensity) {
+        return "occupied share of the 3 x 3 block";
+    }
+    return QString();
+}
+
 ScalarDataset* ScalarDatasetCatalog::create(const QString& name) {
     if (name == kTnf) {
         return new ScalarTnfDataset();

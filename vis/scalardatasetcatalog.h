@@ -35,4 +35,8 @@ public:
 
     // A new data set of that exact name (the caller owns it), or nullptr.
     static ScalarDataset* create(const QString& name);
+
+    // What a data set's values count, for the colour bar: "molecules per
+    // compartment", ...; empty for no data set.
+    static QString unit(const QString& name);
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
@@ -368,4 +371,107 @@ TEST_F(MainWindowTest, GlyphsShowAtTheDefaultScaling) {
     const int atOne = glyphPixels();
     EXPECT_GT(atDefault, 3 * atOne)
         << "glyph pixels at the default scaling: " << atDefault << ", at 1: " << atOne;
+}
+
+// A new smoke data set brings its own range, clamped or not, for the smoke
+// and the isolines (TNF's range would leave a day-one CCL2 field nearly all
+// at the top colour); the colour bar names the drawing, the data set and its
+// unit, and follows the drawing that is on.
+TEST_F(MainWindowTest, DataSetBringsItsRangeAndTheColourBarNamesIt) {
+    MainInterface& mi = *_pMainInterface;
+    QTemporaryDir dir;
+    ASSERT_TRUE(_pWindow->loadState(saveDayOne(dir)));
+    auto* pCaption = _pGLWindow->findChild<QLabel*>("labelLegendCaption");
+    auto* pTop = _pGLWindow->findChild<QLabel*>("labelLegend1");
+    ASSERT_NE(pCaption, nullptr);
+    EXPECT_EQ(pCaption->text(), "Smoke: TNF (molecules per compartment), not drawn");
+
+    ui().checkBoxDrawSmoke->setChecked(true);
+    ASSERT_EQ(ui().comboBoxMappingMethod->currentText(), "Clamping");
+    EXPECT_EQ(pCaption->text(), "Smoke: TNF (molecules per compartment)");
+    ui().pushButtonRescale->click();
+    const float tnfMax = mi._smokeGrid._max;
+    EXPECT_NEAR(mi._smokeNormalizer._max, tnfMax, 5e-4);
+
+    ui().comboBoxSmokeDataset->setCurrentText("CCL2");
+    const float ccl2Max = mi._smokeGrid._max;
+    ASSERT_GT(std::abs(ccl2Max - tnfMax), 0.1f * tnfMax) << "the two fields have one range";
+    for (const float value : {mi._smokeNormalizer._max, mi._isolinesNormalizer._max,
+                              float(ui().doubleSpinBoxMax->value())}) {
+        EXPECT_NEAR(value, ccl2Max, 5e-4);
+    }
+    EXPECT_EQ(pTop->text(), QString::number(mi._smokeNormalizer._max, 'f', 5));
+    EXPECT_EQ(pCaption->text(), "Smoke: CCL2 (molecules per compartment)");
+
+    // The height plot alone: the bar is its, with its range.
+    ui().checkBoxDrawHeightPlot->setChecked(true);
+    EXPECT_EQ(ui().comboBoxColorMapSource->currentText(), "Height plot");
+    EXPECT_TRUE(pCaption->text().startsWith("Height plot: ")) << pCaption->text().toStdString();
+    EXPECT_FALSE(pCaption->text().endsWith("not drawn"));
+    EXPECT_EQ(pTop->text(), QString::number(mi._heightColorNormalizer._max, 'f', 5));
+    ui().checkBoxDrawHeightPlot->setChecked(false);
+    EXPECT_TRUE(pCaption->text().endsWith(", not drawn")) << pCaption->text().toStdString();
+    ui().checkBoxDrawGlyphs->setChecked(true);
+    EXPECT_TRUE(pCaption->text().startsWith("Glyphs: ")) << pCaption->text().toStdString();
+}
+
+// The isolines start as five lines from a quarter to three quarters of
+// their range, the sliders apart and showing their values: checking "Draw
+// isolines" draws lines at once.
+TEST_F(MainWindowTest, IsolinesStartApartAndDrawAtOnce) {
+    MainInterface& mi = *_pMainInterface;
+    ui().checkBoxDrawAgents->setChecked(false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(_pWindow->loadState(saveDayOne(dir)));
+    EXPECT_LT(ui().horizontalSliderIsolinesMin->value(), ui().horizontalSliderIsolinesMax->value());
+    EXPECT_NE(ui().labelIsolinesMin->text(), ui().labelIsolinesMax->text());
+    ASSERT_EQ(mi._isolinesVisualization._isovalues.size(), 5u);
+    EXPECT_FLOAT_EQ(mi._isolinesVisualization._isovalues.front(), 0.25f);
+    EXPECT_FLOAT_EQ(mi._isolinesVisualization._isovalues.back(), 0.75f);
+    const QImage without = _pGLWindow->grabFrameBuffer();
+    ui().checkBoxDrawIsolines->setChecked(true);
+    const QImage with = _pGLWindow->grabFrameBuffer();
+    int changed = 0;
+    for (int y = 0; y < with.height(); y++) {
+        for (int x = 0; x < with.width(); x++) {
+            changed += with.pixel(x, y) != without.pixel(x, y);
+        }
+    }
+    EXPECT_GT(changed, 200) << "no isoline drawn";
+}
+
+// The overlay's text lies on a dark plate: on a map that is red all over
+// (green/red reversed, everything above its range) the line of the
+// selected compartment keeps a dark ground under its red letters.
+TEST_F(MainWindowTest, OverlayReadsOnARedMap) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(_pWindow->loadState(saveDayOne(dir)));
+    ui().checkBoxDrawAgents->setChecked(false);
+    ui().checkBoxDrawSmoke->setChecked(true);
+    ui().checkBoxBlend->setChecked(false);
+    ui().comboBoxScalarColoring->setCurrentText("Green/Red");
+    ui().checkBoxReverseColorMap->setChecked(true);
+    // An empty range maps every value to the map's low end: red, reversed.
+    ui().doubleSpinBoxMin->setValue(0.0);
+    ui().doubleSpinBoxMax->setValue(0.0);
+    const auto isRed = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80; };
+    QImage image = _pGLWindow->grabFrameBuffer();
+    const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+    ASSERT_TRUE(isRed(middle) && isRed(image.pixel(60, 15)))
+        << "the map is not red all over: " << qRed(middle) << "," << qGreen(middle) << ","
+        << qBlue(middle);
+    _pGLWindow->selectCell(50, 50);
+    image = _pGLWindow->grabFrameBuffer();
+    // Line 1 of the overlay starts at (10, 20), its base line.
+    int dark = 0, letters = 0, all = 0;
+    for (int y = 10; y <= 21; y++) {
+        for (int x = 12; x <= 120; x++) {
+            const QRgb c = image.pixel(x, y);
+            dark += std::max({qRed(c), qGreen(c), qBlue(c)}) < 100;
+            letters += isRed(c);
+            all++;
+        }
+    }
+    EXPECT_GT(dark, all / 2) << "dark " << dark << " of " << all;
+    EXPECT_GT(letters, 10);
 }
