@@ -2,6 +2,7 @@
 backend (no display needed) in one style."""
 
 import math
+import textwrap
 
 import matplotlib
 
@@ -23,6 +24,12 @@ STYLE = {"font.size": 10, "axes.grid": True, "grid.alpha": 0.3, "figure.dpi": 10
 def _colors(count):
     cmap = plt.get_cmap("tab10" if count <= 10 else "tab20")
     return [cmap(i % cmap.N) for i in range(count)]
+
+
+def _wrap(text, width=36):
+    """A legend entry or title on lines of at most width characters, so
+    that long arm names do not squeeze the plot."""
+    return textwrap.fill(text, width)
 
 
 def _save(fig, png):
@@ -336,9 +343,9 @@ def compare(png, arms, differences, since, title, first, paired):
             ax.plot(days, low, color=color, lw=0.8, ls=ls, alpha=0.8)
             ax.plot(days, high, color=color, lw=0.8, ls=ls, alpha=0.8)
             ax.plot(days, median, color=color, lw=lw, ls=ls, zorder=3 + i)
-            handles.append(Line2D([], [], color=color, lw=lw, ls=ls, label=f"{label}: median"))
+            handles.append(Line2D([], [], color=color, lw=lw, ls=ls, label=_wrap(f"{label}: median")))
             handles.append(Patch(facecolor=color, alpha=0.3, edgecolor=color,
-                                 label=f"{label}: 25-75 %"))
+                                 label=_wrap(f"{label}: 25-75 %")))
         mark = since is not None and since > 0
         if mark:
             for axis in (ax, below):
@@ -350,7 +357,7 @@ def compare(png, arms, differences, since, title, first, paired):
         ax.set_ylim(bottom=0)
         ax.set_ylabel("living Mtb (extracellular + intracellular)"
                       + (" (log scale above 1)" if logy else ""))
-        ax.set_title(title)
+        ax.set_title(_wrap(title, 70))
         ax.legend(handles=handles, loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=8)
 
         below.axhline(0, color="black", lw=0.8)
@@ -362,9 +369,9 @@ def compare(png, arms, differences, since, title, first, paired):
             below.fill_between(days, d[1], d[2], color=color, alpha=0.2, lw=0)
             below.plot(days, d[0], color=color, lw=min(lw, 2.2), ls=ls)
             diff_handles.append(Line2D([], [], color=color, lw=min(lw, 2.2), ls=ls,
-                                       label=f"{label} - {first}"))
+                                       label=_wrap(f"{label} - {first}")))
             diff_handles.append(Patch(facecolor=color, alpha=0.3,
-                                      label=f"{label} - {first}: bootstrap 95 %"))
+                                      label=_wrap(f"{label} - {first}: bootstrap 95 %")))
         if differences:
             below.legend(handles=diff_handles, loc="upper left", bbox_to_anchor=(1.01, 1),
                          fontsize=8)
