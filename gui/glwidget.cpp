@@ -4,8 +4,10 @@
 #include <GL/glu.h>
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -100,21 +102,39 @@ void GLWidget::paintGL() {
     _pPainter = nullptr;
 }
 
-void GLWidget::renderText(int x, int y, const QString& text, const QColor& color) {
+void GLWidget::renderText(int x, int y, const QString& text, const QString& explanation,
+                          const QColor& color) {
     if (!_pPainter) {
         return;
     }
     // A dark plate under the text: it reads on every colour map, the red
     // ones included.
+    QRect box;
     if (!text.isEmpty()) {
-        const QRect box = QFontMetrics(_pPainter->font())
-                              .boundingRect(text)
-                              .translated(x, y)
-                              .adjusted(-3, -1, 3, 1);
+        box = QFontMetrics(_pPainter->font())
+                  .boundingRect(text)
+                  .translated(x, y)
+                  .adjusted(-3, -1, 3, 1);
         _pPainter->fillRect(box, QColor(0, 0, 0, 190));
     }
     OutlinedText::draw(_pPainter, x, y, text, color);
-    _overlayTexts.push_back({x, y, text});
+    _overlayTexts.push_back({x, y, text, explanation, box});
+}
+
+bool GLWidget::event(QEvent* pEvent) {
+    if (pEvent->type() == QEvent::ToolTip) {
+        const auto* pHelp = static_cast<QHelpEvent*>(pEvent);
+        for (const OverlayText& overlay : _overlayTexts) {
+            if (!overlay.explanation.isEmpty() && overlay.box.contains(pHelp->pos())) {
+                QToolTip::showText(pHelp->globalPos(), overlay.explanation, this, overlay.box);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        pEvent->ignore();
+        return true;
+    }
+    return QOpenGLWidget::event(pEvent);
 }
 
 void GLWidget::resizeGL(int width, int height) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
+#include <QRect>
 #include <QVector3D>
 #include <vector>
 
@@ -30,12 +31,16 @@ public:
 
     // Text over the scene at window coordinates (x, y the left end of its
     // base line), for the receivers of printText(); ignored at other times.
-    void renderText(int x, int y, const QString& text, const QColor& color = Qt::red);
+    // explanation: every item of the text named, the line's tooltip.
+    void renderText(int x, int y, const QString& text, const QString& explanation = QString(),
+                    const QColor& color = Qt::red);
 
     struct OverlayText {
         int x;
         int y;
         QString text;
+        QString explanation;
+        QRect box;  // where it was drawn, its plate
     };
     // The texts drawn over the last frame, in the order drawn.
     const std::vector<OverlayText>& getOverlayTexts() const { return _overlayTexts; }
@@ -55,6 +60,8 @@ public slots:
     void setAllowMoveCamera(bool allow) { _allowMoveCamera = allow; }
 
 protected:
+    // A tooltip over an overlay line explains it.
+    bool event(QEvent* pEvent) override;
     void initializeGL() override;
     void paintGL() override;
     void resizeGL(int width, int height) override;

@@ -40,6 +40,31 @@ QString phagocyteFlags(const Phagocyte& phagocyte) {
 
 }  // namespace
 
+const char* const GLWindow::kTimeExplanation =
+    "The program's running time (hours h minutes m seconds s) - the simulated time (days d "
+    "hours h minutes m)";
+const char* const GLWindow::kOutcomeExplanation =
+    "Outcome tests 1 and 2: Containment, Clearance or Dissemination ('?': not yet certain), "
+    "Unknown, or None before the first verdict";
+const char* const GLWindow::kMeningitisExplanation =
+    "Bacteria are in the meninges: in a meningeal compartment or inside a phagocyte there";
+const char* const GLWindow::kCompartmentExplanation =
+    "The selected compartment: pos = (column, row); killings = bacteria killed there, counted "
+    "towards caseation ('caseous' once caseated); meninges: a meningeal compartment; source "
+    "(M, Tg, Tc, Tr): a vascular source whose chemokines reach the recruitment threshold of "
+    "macrophages, Tgam, Tcyt, Treg; Be = its extracellular bacteria; (P R): its signals reach "
+    "the microglial proliferation (P) and reactivation (R) thresholds";
+const char* const GLWindow::kChemokineExplanation =
+    "The selected compartment's TNF, CCL2, CCL5 and CXCL9 (molecules)";
+const char* const GLWindow::kAgentExplanation =
+    "An agent of the selected compartment: kind and state (Mr, Mi, Mci, Ma: macrophage "
+    "resting, infected, chronically infected, active; MGram, MGr, MGi, MGci, MGa: microglial "
+    "cell ramified, resting, infected, chronically infected, active; Tg,a and Tg,reg: Tgam "
+    "active and down-regulated; Tc and Tc,reg: Tcyt active and down-regulated; Tr: Treg); act "
+    "= when it was activated; prol = when it may proliferate next; NFkB, stat1, deact: its "
+    "signalling states; Bi = the bacteria inside it; P = its proliferations so far; death = "
+    "when it dies (simulated times)";
+
 GLWindow::GLWindow(MainInterface* pMainInterface, QWidget* pParent)
     : QWidget(pParent),
       _outcome{6, 6},
@@ -189,13 +214,14 @@ void GLWindow::printText() {
                                  .arg(padded(ms / 3600000, 2), padded((ms % 3600000) / 60000, 2),
                                       padded((ms % 60000) / 1000, 2)) +
                              stepTimeText(t);
-        pView->renderText(w - 200, 20, text);
+        pView->renderText(w - 200, 20, text, kTimeExplanation);
     }
     const auto* pAgentGrid = dynamic_cast<const ScalarAgentGrid*>(_pMainInterface->_pAgentGrid);
     if (pAgentGrid && pAgentGrid->_meningitis) {
-        pView->renderText(w - 160, 40, "Meningitis");
+        pView->renderText(w - 160, 40, "Meningitis", kMeningitisExplanation);
     } else if (_printOutcome) {
-        pView->renderText(w - 200, 40, outcomeText(_outcome[0]) + ", " + outcomeText(_outcome[1]));
+        pView->renderText(w - 200, 40, outcomeText(_outcome[0]) + ", " + outcomeText(_outcome[1]),
+                          kOutcomeExplanation);
     }
 }
 
@@ -243,10 +269,10 @@ void GLWindow::updateSelectedCellStats() {
                               .arg(item._cxcl9, 0, 'f', 2);
     GLWidget* pView = _ui.glWidget;
     const int h = pView->height();
-    pView->renderText(10, 20, line1);
-    pView->renderText(10, 40, line2);
-    pView->renderText(10, h - 10, getAgentStr(item._pAgent[0]));
-    pView->renderText(10, h - 30, getAgentStr(item._pAgent[1]));
+    pView->renderText(10, 20, line1, kCompartmentExplanation);
+    pView->renderText(10, 40, line2, kChemokineExplanation);
+    pView->renderText(10, h - 10, getAgentStr(item._pAgent[0]), kAgentExplanation);
+    pView->renderText(10, h - 30, getAgentStr(item._pAgent[1]), kAgentExplanation);
 }
 
 QString GLWindow::getAgentStr(const Agent* pAgent) const {

@@ -40,6 +40,14 @@ public:
     // A time in steps of 10 minutes as days (3 digits), hours and minutes.
     static QString stepTimeText(int steps);
 
+    // The tooltips of the overlay's lines: every item named, in order.
+    static const char* const kTimeExplanation;
+    static const char* const kOutcomeExplanation;
+    static const char* const kMeningitisExplanation;
+    static const char* const kCompartmentExplanation;
+    static const char* const kChemokineExplanation;
+    static const char* const kAgentExplanation;
+
 signals:
     void updateSelection(int row, int col);
     void set2DView();
@@ -52,6 +60,7 @@ public slots:
     // The line under the colour bar: which drawing it colours, its data set
     // and unit.
     void setColorMapCaption(const QString& caption);
+
     // Full screen shows only the view; toggleColorBar brings the color bar
     // and its labels back there (and hides them in a normal window).
     void toggleFullScreen();

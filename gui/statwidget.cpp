@@ -34,14 +34,21 @@ StatWidget::StatWidget(const StatItfc& stats, QWidget* pParent) : QWidget(pParen
     QFont font;
     font.setPointSize(8);
     for (int i = 0; i < stats.getStatCount(); i++) {
+        // The row's tooltip: its description, then every number named.
+        QString tip = QString::fromLatin1(stats.getStatDescription(i));
+        const std::string explanation = stats.getStatExplanation(i);
+        if (!explanation.empty()) {
+            tip += "\n" + QString::fromStdString(explanation);
+        }
         auto* pCaption = new QLabel(QString::fromLatin1(stats.getStatCaption(i)), layoutWidget1);
         pCaption->setFont(font);
+        pCaption->setToolTip(tip);
         gridLayoutStat->addWidget(pCaption, i, 0);
         _captionLabels.push_back(pCaption);
 
         auto* pValue = new QLabel(QString::fromLatin1(stats.getStatValue(i)), layoutWidget1);
         pValue->setFont(font);
-        pValue->setToolTip(QString::fromLatin1(stats.getStatDescription(i)));
+        pValue->setToolTip(tip);
         gridLayoutStat->addWidget(pValue, i, 1);
         _valueLabels.push_back(pValue);
     }

@@ -12,34 +12,63 @@ namespace {
 struct CaptionDescription {
     const char* caption;
     const char* description;
+    const char* explanation;  // every number of the value, in order
 };
 
+#define MAC_STATES "resting, infected, chronically infected, active, dead"
+#define MG_STATES "ramified, resting, infected, chronically infected, active, dead"
+
 const CaptionDescription STAT_TEXTS[GrStat::_STAT_COUNT] = {
-    {"Mac", "Mac (Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mac (men.)", "Meningeal mac (Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mac (NFkB)", "NFkB: Mac (Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mac (stat1)", "stat1: Mac (Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mac (deact)", "deact: Mac (Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mg", "Mg (Ramified, Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mg (NFkB)", "NFkB: Mg (Ramified, Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mg (stat1)", "stat1: Mg (Ramified, Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mg (deact)", "deact: Mg (Ramified, Resting, Infected, Chronically Infected, Active, Dead)"},
-    {"Mg proliferation", "(Ramified, Reactivated)"},
-    {"Tgam", "Tgam (Active, Regulated, Dead)"},
-    {"Tcyt", "Tcyt (Resting, Regulated, Dead)"},
-    {"Treg", "Treg (Resting, Dead)"},
-    {"Mtb.", "(Ext. Mtb, Int. Mtb.)"},
-    {"Mtb. (men.)", "(Ext. Mtb, Int. Mtb.)"},
-    {"Caseated", "(Caseated compartments, Non-replicating Mtb.)"},
-    {"Sources (thold)", "Active (threshold) sources (Mac, Tgam, Tcyt, Treg)"},
-    {"Apopt", "Apoptosis (TNF, Fas/FasL)"},
-    {"TNF", "Total TNF"},
-    {"CCL2", "Total CCL2"},
-    {"CCL5", "Total CCL5"},
-    {"CXCL9", "Total CXCL9"},
-    {"Gr area", "Granuloma area"},
-    {"Menigitis", "Menigitis"},
+    {"Mac", "Mac (Resting, Infected, Chronically Infected, Active, Dead)",
+     "Macrophages in the tissue: all of them - (" MAC_STATES ")"},
+    {"Mac (men.)", "Meningeal mac (Resting, Infected, Chronically Infected, Active, Dead)",
+     "Macrophages in the meninges: all of them - (" MAC_STATES ")"},
+    {"Mac (NFkB)", "NFkB: Mac (Resting, Infected, Chronically Infected, Active, Dead)",
+     "Macrophages with NF-kB activated: all of them - (" MAC_STATES ")"},
+    {"Mac (stat1)", "stat1: Mac (Resting, Infected, Chronically Infected, Active, Dead)",
+     "Macrophages with STAT1 activated (by Tgam): all of them - (" MAC_STATES ")"},
+    {"Mac (deact)", "deact: Mac (Resting, Infected, Chronically Infected, Active, Dead)",
+     "Macrophages deactivated (by Treg): all of them - (" MAC_STATES ")"},
+    {"Mg", "Mg (Ramified, Resting, Infected, Chronically Infected, Active, Dead)",
+     "Microglial cells: all of them - (" MG_STATES ")"},
+    {"Mg (NFkB)", "NFkB: Mg (Ramified, Resting, Infected, Chronically Infected, Active, Dead)",
+     "Microglial cells with NF-kB activated: all of them - (" MG_STATES ")"},
+    {"Mg (stat1)", "stat1: Mg (Ramified, Resting, Infected, Chronically Infected, Active, Dead)",
+     "Microglial cells with STAT1 activated (by Tgam): all of them - (" MG_STATES ")"},
+    {"Mg (deact)", "deact: Mg (Ramified, Resting, Infected, Chronically Infected, Active, Dead)",
+     "Microglial cells deactivated (by Treg): all of them - (" MG_STATES ")"},
+    {"Mg proliferation", "(Ramified, Reactivated)",
+     "Microglial proliferations in this step: (of ramified cells, of reactivated cells)"},
+    {"Tgam", "Tgam (Active, Regulated, Dead)",
+     "IFN-gamma producing T cells: all of them - (active, down-regulated by Treg, dead)"},
+    {"Tcyt", "Tcyt (Resting, Regulated, Dead)",
+     "Cytotoxic T cells: all of them - (active, down-regulated by Treg, dead)"},
+    {"Treg", "Treg (Resting, Dead)", "Regulatory T cells: all of them - (resting, dead)"},
+    {"Mtb.", "(Ext. Mtb, Int. Mtb.)",
+     "Bacteria in the tissue: (extracellular, the caseum's included; inside macrophages and "
+     "microglia)"},
+    {"Mtb. (men.)", "(Ext. Mtb, Int. Mtb.)",
+     "Bacteria in the meninges: (extracellular; inside macrophages and microglia)"},
+    {"Caseated", "(Caseated compartments, Non-replicating Mtb.)",
+     "(caseated compartments; extracellular bacteria held in caseum, which do not replicate)"},
+    {"Sources (thold)", "Active (threshold) sources (Mac, Tgam, Tcyt, Treg)",
+     "Vascular sources whose chemokines reach the recruitment threshold of each kind in this "
+     "step: (macrophages, Tgam, Tcyt, Treg); a caseated source recruits none"},
+    {"Apopt", "Apoptosis (TNF, Fas/FasL)",
+     "Apoptoses since the start of the run: (macrophages by TNF, cells by Fas/FasL)"},
+    {"TNF", "Total TNF", "TNF in the whole tissue (molecules)"},
+    {"CCL2", "Total CCL2", "CCL2 in the whole tissue (molecules)"},
+    {"CCL5", "Total CCL5", "CCL5 in the whole tissue (molecules)"},
+    {"CXCL9", "Total CXCL9", "CXCL9 in the whole tissue (molecules)"},
+    {"Gr area", "Granuloma area",
+     "Compartments whose CCL2 reaches the area threshold, 0.5 molecules unless the border's "
+     "level is moved: the statistics file's AreaTNF"},
+    {"Menigitis", "Menigitis",
+     "yes: bacteria in a meningeal compartment or inside a phagocyte there in this step"},
 };
+
+#undef MAC_STATES
+#undef MG_STATES
 
 // A macrophage block: total, resting, infected, chronically infected, active,
 // dead.
@@ -349,6 +378,10 @@ void GrStat::initStatCaptionDescription(StatEnum item) {
     }
     _statLabels[item]._caption = STAT_TEXTS[item].caption;
     _statLabels[item]._description = STAT_TEXTS[item].description;
+}
+
+std::string GrStat::getStatExplanation(int index) const {
+    return index >= 0 && index < _STAT_COUNT ? STAT_TEXTS[index].explanation : std::string();
 }
 
 void GrStat::updateStatValues() const {

@@ -178,6 +178,7 @@ public:
     const std::string& getStatCaption(int index) const override {
         return _statLabels[index]._caption;
     }
+    std::string getStatExplanation(int index) const override;
     const std::string& getStatDescription(int index) const override {
         return _statLabels[index]._description;
     }

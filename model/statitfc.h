@@ -19,6 +19,9 @@ public:
     virtual const StatItem& getStat(int index) const = 0;
     virtual const std::string& getStatCaption(int index) const = 0;
     virtual const std::string& getStatDescription(int index) const = 0;
+    // Every number of the row's value named in order, in plain words (the
+    // row's tooltip, after its description); empty where there is none.
+    virtual std::string getStatExplanation(int /*index*/) const { return {}; }
     virtual const std::string& getStatValue(int index) const = 0;
     virtual int getStatCount() const = 0;
     // Rebuilds the value text of every item from the counters.

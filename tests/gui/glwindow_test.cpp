@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <functional>
 #include <regex>
@@ -180,6 +182,25 @@ TEST_F(ViewTest, OverlayShowsTimesOutcomesAndTheSelectedCompartment) {
     };
     const QRect line1(10, 8, 150, 14);
     EXPECT_GT(redNear(_pWindow->grabFrameBuffer(), line1), 10);
+
+    // Each line explains itself: a tooltip over it names its items, over
+    // the tissue beside it there is none.
+    const std::vector<GLWidget::OverlayText> overlay = _pView->getOverlayTexts();
+    const char* const explanations[] = {GLWindow::kCompartmentExplanation,
+                                        GLWindow::kChemokineExplanation,
+                                        GLWindow::kAgentExplanation, GLWindow::kAgentExplanation};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(overlay[i].explanation, explanations[i]) << i;
+    }
+    const auto tipAt = [this](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, _pView->mapToGlobal(at));
+        QApplication::sendEvent(_pView, &help);
+        // A help event the view ignores shows no tip of its own.
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(overlay[1].box.center()), GLWindow::kChemokineExplanation);
+    EXPECT_EQ(tipAt(overlay[0].box.center()), GLWindow::kCompartmentExplanation);
+    EXPECT_EQ(tipAt(cell(50, 50)), QString());
     QTest::mouseClick(_pView, Qt::LeftButton, {}, cell(20, 24));
     settle([&] { return texts().empty(); });
     EXPECT_TRUE(texts().empty());

@@ -50,8 +50,13 @@ TEST(StatWidgetTest, ShowsCaptionsAndTheValuesOfANewState) {
         ASSERT_NE(pValue, nullptr);
         EXPECT_TRUE(pCaption->isVisible());
         EXPECT_EQ(pCaption->text(), row.caption);
-        EXPECT_EQ(pValue->toolTip(), QString::fromStdString(stats.getStatDescription(row.index)));
-        EXPECT_FALSE(pValue->toolTip().isEmpty());
+        // The row's tooltip, on its caption and its value: the description,
+        // then every number named.
+        const QString tip = QString::fromStdString(stats.getStatDescription(row.index) + "\n" +
+                                                   stats.getStatExplanation(row.index));
+        EXPECT_EQ(pValue->toolTip(), tip);
+        EXPECT_EQ(pCaption->toolTip(), tip);
+        EXPECT_GT(stats.getStatExplanation(row.index).size(), 20u);
         EXPECT_EQ(pValue->font().pointSize(), 8);
         if (row.before) {
             EXPECT_EQ(pValue->text(), row.before);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,6 +360,34 @@ TEST(GrStatTest, PanelItemsShowTheirCounters) {
         EXPECT_EQ(stat.getStatValue(c.item), c.value);
         EXPECT_EQ(stat.getStat(c.item)._value, c.value);
         EXPECT_EQ(stat.getStatLabels()[c.item]._caption, c.caption);
+    }
+}
+
+// Every row names its numbers in order: as many items in its explanation
+// ("all of them" for the number before the dash, then those in its last
+// parentheses, split at ";" where it has one, else at ",") as the value
+// holds numbers.
+TEST(GrStatTest, ExplanationsNameEveryNumberOfTheirRow) {
+    const GrStat stat = loaded(filledValues());
+    const std::regex number(R"(-?\d+(\.\d+)?)");
+    for (int i = 0; i < stat.getStatCount(); i++) {
+        const std::string value = stat.getStatValue(i);
+        const std::string explanation = stat.getStatExplanation(i);
+        SCOPED_TRACE(stat.getStatCaption(i) + ": " + value + " / " + explanation);
+        ASSERT_FALSE(explanation.empty());
+        const auto numbers = std::distance(std::sregex_iterator(value.begin(), value.end(), number),
+                                           std::sregex_iterator());
+        std::ptrdiff_t items = explanation.find("all of them") != std::string::npos ? 1 : 0;
+        const std::size_t open = explanation.rfind('(');
+        if (open == std::string::npos) {
+            items += 1;
+        } else {
+            const std::string inside =
+                explanation.substr(open + 1, explanation.find(')', open) - open - 1);
+            const char separator = inside.find(';') != std::string::npos ? ';' : ',';
+            items += std::count(inside.begin(), inside.end(), separator) + 1;
+        }
+        EXPECT_EQ(items, std::max<std::ptrdiff_t>(numbers, 1));
     }
 }
 
