@@ -204,6 +204,22 @@ void GLWindow::printText() {
     updateSelectedCellStats();
     GLWidget* pView = _ui.glWidget;
     const int w = pView->width();
+    // The lines at the right go below the selected compartment's lines
+    // where they would overlap them.
+    const auto freeLine = [pView](int x, int y, const QString& text) {
+        QRect box = pView->fontMetrics().boundingRect(text).translated(x, y);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const GLWidget::OverlayText& overlay : pView->getOverlayTexts()) {
+                if (overlay.box.intersects(box)) {
+                    box.translate(0, 20);
+                    y += 20;
+                    moved = true;
+                }
+            }
+        }
+        return y;
+    };
     if (_printTime) {
         const int ms = _pMainInterface->_elapsedTime;
         Simulation* pSimulation = _pMainInterface->_pSimulation;
@@ -214,14 +230,15 @@ void GLWindow::printText() {
                                  .arg(padded(ms / 3600000, 2), padded((ms % 3600000) / 60000, 2),
                                       padded((ms % 60000) / 1000, 2)) +
                              stepTimeText(t);
-        pView->renderText(w - 200, 20, text, kTimeExplanation);
+        pView->renderText(w - 200, freeLine(w - 200, 20, text), text, kTimeExplanation);
     }
     const auto* pAgentGrid = dynamic_cast<const ScalarAgentGrid*>(_pMainInterface->_pAgentGrid);
     if (pAgentGrid && pAgentGrid->_meningitis) {
-        pView->renderText(w - 160, 40, "Meningitis", kMeningitisExplanation);
+        pView->renderText(w - 160, freeLine(w - 160, 40, "Meningitis"), "Meningitis",
+                          kMeningitisExplanation);
     } else if (_printOutcome) {
-        pView->renderText(w - 200, 40, outcomeText(_outcome[0]) + ", " + outcomeText(_outcome[1]),
-                          kOutcomeExplanation);
+        const QString outcomes = outcomeText(_outcome[0]) + ", " + outcomeText(_outcome[1]);
+        pView->renderText(w - 200, freeLine(w - 200, 40, outcomes), outcomes, kOutcomeExplanation);
     }
 }
 

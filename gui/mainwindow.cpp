@@ -348,14 +348,17 @@ void MainWindow::showTimeLimitStatus() {
     const bool atLimit =
         _ui.checkBoxStopDays->isChecked() && time > 0 && time >= _ui.spinBoxStopTime->value();
     if (atLimit) {
-        _pGLWindow->setWindowTitle(
-            "Visualization (stopped): the time limit is reached; raise \"Days to simulate\" on "
-            "the Simulation page to go on");
+        // The title fits the view window's width; the button says what to
+        // change to go on.
+        _pGLWindow->setWindowTitle("Visualization (stopped at the time limit)");
         _ui.pushButtonAnimation->setText("Continue simulation (raise the time limit first)");
+        _ui.pushButtonAnimation->setToolTip(
+            "Raise \"Days to simulate\" on the Simulation page, then continue");
         _atTimeLimit = true;
     } else if (_atTimeLimit) {
         _pGLWindow->setWindowTitle("Visualization (stopped)");
         _ui.pushButtonAnimation->setText("Continue simulation");
+        _ui.pushButtonAnimation->setToolTip(QString());
         _atTimeLimit = false;
     }
 }

@@ -138,7 +138,8 @@ PlotWidget::PlotWidget(QWidget* parent)
             line->attachAxis(chart.timeAxis);
             line->attachAxis(chart.valueAxis);
             _lines[index] = line;
-            chart.curves.push_back({index, curve.minus ? StatSeries::indexOf(curve.minus) : -1});
+            chart.curves.push_back(
+                {index, curve.minus ? StatSeries::indexOf(curve.minus) : -1, line->name()});
         }
         chart.view = new QChartView(chart.chart, _pCharts);
         chart.view->setRenderHint(QPainter::Antialiasing);
@@ -169,7 +170,12 @@ void PlotWidget::showSeries(const StatSeries& series) {
         double low = chart.logScale ? 1.0 : 0.0;
         double high = 1.0;
         bool anyPositive = false;
-        for (const Chart::Curve& curve : chart.curves) {
+        // On the log axis, the day a curve that had been above 0 fell to 0
+        // and stayed there (-1: it did not).
+        std::vector<double> zeroFrom(chart.curves.size(), -1.0);
+        std::vector<QList<QPointF>> lines(chart.curves.size());
+        for (std::size_t c = 0; c < chart.curves.size(); c++) {
+            const Chart::Curve& curve = chart.curves[c];
             const int index = curve.index;
             const std::vector<StatSeries::Point>& values = series.points(index);
             QList<QPointF> points;
@@ -180,8 +186,12 @@ void PlotWidget::showSeries(const StatSeries& series) {
                     values[i].value - (curve.minus < 0 ? 0.0 : series.points(curve.minus)[i].value);
                 // A log axis cannot show zero: a count of 0 leaves a gap.
                 if (chart.logScale && value <= 0) {
+                    if (!points.isEmpty() && zeroFrom[c] < 0) {
+                        zeroFrom[c] = values[i].time / kStepsPerDay;
+                    }
                     continue;
                 }
+                zeroFrom[c] = -1.0;
                 points.append(QPointF(values[i].time / kStepsPerDay, value));
                 high = std::max(high, value);
                 if (chart.logScale) {
@@ -194,20 +204,37 @@ void PlotWidget::showSeries(const StatSeries& series) {
                 const double day = std::floor(series.points(index).front().time / kStepsPerDay);
                 firstDay = firstDay < 0 ? day : std::min(firstDay, day);
             }
-            _lines[index]->replace(points);
-            // A single point (a loaded state before its run goes on) is no
-            // line: it is drawn as a marker.
-            _lines[index]->setPointsVisible(points.size() == 1);
+            lines[c] = points;
         }
         firstDay = std::max(firstDay, 0.0);
         setRangeWithRoundTicks(chart.timeAxis, firstDay,
                                std::max(std::ceil(lastDay), firstDay + 1));
+        double bottom = 0.0;
         if (chart.logScale) {
-            const double bottom = std::pow(10.0, std::floor(std::log10(std::min(low, high))));
+            bottom = std::pow(10.0, std::floor(std::log10(std::min(low, high))));
             const double top = std::pow(10.0, std::ceil(std::log10(high * 1.01)));
             chart.valueAxis->setRange(bottom, std::max(top, bottom * 10));
         } else {
             setRangeWithRoundTicks(static_cast<QValueAxis*>(chart.valueAxis), 0.0, high * 1.05);
+        }
+        for (std::size_t c = 0; c < chart.curves.size(); c++) {
+            const Chart::Curve& curve = chart.curves[c];
+            QList<QPointF>& points = lines[c];
+            QString label = curve.label;
+            // A curve that fell to 0 does not vanish: it drops to the axis
+            // floor and runs along it, and its legend says since when.
+            if (zeroFrom[c] >= 0) {
+                const double end = series.points(curve.index).back().time / kStepsPerDay;
+                points.append(QPointF(zeroFrom[c], bottom));
+                points.append(QPointF(end, bottom));
+                label += QString(", 0 from day %1").arg(int(std::floor(zeroFrom[c])));
+            }
+            QLineSeries* pLine = _lines[curve.index];
+            pLine->replace(points);
+            pLine->setName(label);
+            // A single point (a loaded state before its run goes on) is no
+            // line: it is drawn as a marker.
+            pLine->setPointsVisible(points.size() == 1);
         }
     }
 }

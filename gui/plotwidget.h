@@ -44,8 +44,9 @@ private:
         QAbstractAxis* valueAxis;
         bool logScale;
         struct Curve {
-            int index;  // into StatSeries
-            int minus;  // the series subtracted from it, or -1
+            int index;      // into StatSeries
+            int minus;      // the series subtracted from it, or -1
+            QString label;  // the legend's label
         };
         std::vector<Curve> curves;
     };

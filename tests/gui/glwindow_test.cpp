@@ -397,3 +397,23 @@ TEST_F(ViewTest, WheelAndDragsMoveTheCameraWhenAllowed) {
 }
 
 }  // namespace
+
+// With a compartment selected, the time and the outcomes at the right keep
+// clear of the compartment's lines at the left (in a view of 512 pixels its
+// chemokine line reaches past the right lines' start): no two plates meet.
+TEST_F(ViewTest, OverlayLinesDoNotOverlap) {
+    _pWindow->_outcome[0] = 6;
+    _pWindow->_outcome[1] = 6;
+    _pWindow->setPrintOutcome(true);
+    _pWindow->setPrintTime(true);
+    QTest::mouseClick(_pView, Qt::LeftButton, {}, cell(20, 24));
+    (void)QTest::qWaitFor([&] { return _pView->getOverlayTexts().size() == 6; }, 2000);
+    const std::vector<GLWidget::OverlayText> overlay = _pView->getOverlayTexts();
+    ASSERT_EQ(overlay.size(), 6u);
+    for (std::size_t i = 0; i < overlay.size(); i++) {
+        for (std::size_t j = i + 1; j < overlay.size(); j++) {
+            EXPECT_FALSE(overlay[i].box.intersects(overlay[j].box))
+                << overlay[i].text.toStdString() << " / " << overlay[j].text.toStdString();
+        }
+    }
+}

@@ -113,9 +113,7 @@ TEST_F(MainWindowTest, StartPauseContinue) {
 // say that the limit is reached and what to change; a raised limit gives the
 // plain stopped status back, and a start continues the run.
 TEST_F(MainWindowTest, TimeLimitStopsTheRun) {
-    const QString limitTitle =
-        "Visualization (stopped): the time limit is reached; raise \"Days to simulate\" on the "
-        "Simulation page to go on";
+    const QString limitTitle = "Visualization (stopped at the time limit)";
     const QString limitButton = "Continue simulation (raise the time limit first)";
     limitRun(5);
     runToEnd();

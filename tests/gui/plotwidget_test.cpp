@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
@@ -131,4 +132,37 @@ TEST(PlotWidgetTest, AxesKeepFewTicksWhileTheirRangeChanges) {
     series.append(0, activeMacrophages(2));
     plots.showSeries(series);
     EXPECT_LE(mostTicks, 10.0);
+}
+
+// A bacteria curve that falls to 0 does not vanish from the log axis: it
+// drops to the axis floor at the first zero of its last run of zeros, runs
+// along the floor to the last step, and its legend says since which day.
+// Rising again takes the note away.
+TEST(PlotWidgetTest, ACurveThatReachesZeroEndsOnTheFloor) {
+    const auto intracellular = [](double amount) {
+        GrStat stats;
+        stats.addTotIntMtb(amount);
+        stats.addTotExtMtb(500.0);
+        return stats;
+    };
+    StatSeries series(100);
+    const double amounts[] = {0, 40, 0, 12, 3, 0, 0, 0};
+    for (int day = 0; day < 8; day++) {
+        series.append(day * 144, intracellular(amounts[day]));
+    }
+    PlotWidget plots;
+    plots.showSeries(series);
+    QLineSeries* pLine = plots.line("Int. Mtb.");
+    const auto* pAxis = qobject_cast<const QLogValueAxis*>(pLine->attachedAxes().back());
+    ASSERT_NE(pAxis, nullptr);
+    const QList<QPointF> expected = {
+        {1, 40}, {3, 12}, {4, 3}, {5, pAxis->min()}, {7, pAxis->min()}};
+    EXPECT_EQ(pLine->points(), expected);
+    EXPECT_EQ(pLine->name(), "intracellular, 0 from day 5");
+    EXPECT_EQ(plots.line("Ext. Mtb.")->name(), "extracellular, living");
+
+    series.append(8 * 144, intracellular(7));
+    plots.showSeries(series);
+    EXPECT_EQ(pLine->name(), "intracellular");
+    EXPECT_EQ(pLine->points().back(), QPointF(8, 7));
 }
