@@ -458,6 +458,48 @@ Params::Reporter Params::setReporter(Reporter receiver) {
     return previous;
 }
 
+namespace {
+
+// A plain sentence on what tinyxml2 could not read and on which line,
+// before the parser's own words.
+std::string xmlFaultText(const XMLDocument& doc) {
+    const tinyxml2::XMLError error = doc.ErrorID();
+    if (error == tinyxml2::XML_ERROR_FILE_NOT_FOUND ||
+        error == tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED ||
+        error == tinyxml2::XML_ERROR_FILE_READ_ERROR) {
+        return "The file cannot be opened or read (does it exist, may it be read?). ";
+    }
+    if (error == tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
+        return "The file is empty. ";
+    }
+    std::string what;
+    switch (error) {
+        case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE:
+            what = "an attribute cannot be read (is a quote or an '=' missing?)";
+            break;
+        case tinyxml2::XML_ERROR_PARSING_ELEMENT:
+            what =
+                "an element cannot be read (is a '>', a '/' or a quote missing, here or in "
+                "the attribute before it?)";
+            break;
+        case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT:
+            what =
+                "an element is not closed before its parent's end tag (is a '/>' or an end "
+                "tag missing?)";
+            break;
+        case tinyxml2::XML_ERROR_PARSING_COMMENT:
+            what = "a comment is not closed with '-->'";
+            break;
+        default:
+            what = "the text cannot be read as XML";
+            break;
+    }
+    return "The file is not well-formed XML: on line " + std::to_string(doc.ErrorLineNum()) + " " +
+           what + ". ";
+}
+
+}  // namespace
+
 bool Params::load(const char* fileName) {
     const std::vector<double> savedReals = _realValues;
     const std::vector<int> savedInts = _intValues;
@@ -465,7 +507,7 @@ bool Params::load(const char* fileName) {
 
     XMLDocument doc;
     if (doc.LoadFile(fileName) != tinyxml2::XML_SUCCESS) {
-        report(std::string(doc.ErrorStr()) + " '" + fileName + "'");
+        report(xmlFaultText(doc) + doc.ErrorStr() + " '" + fileName + "'");
         return false;
     }
 

@@ -219,6 +219,30 @@ TEST_F(ParamFileTest, MissingOrMalformedFileIsRefusedNamingTheFile) {
     }
 }
 
+// The parser's words come after a plain sentence naming the line of the fault.
+TEST_F(ParamFileTest, MalformedFileNamesTheLineInPlainWords) {
+    struct Case {
+        const char* text;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"<GR a=\"1\">\n<Mac b=\"2\">\n</GR>\n",
+         "The file is not well-formed XML: on line 2 an element is not closed"},
+        {"<GR a=\"1\">\n<Mac\n  b= 2\" c=\"3\"/>\n</GR>\n",
+         "The file is not well-formed XML: on line 3 an attribute cannot be read"},
+        {"", "The file is empty."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempFile file(c.text);
+        std::vector<std::string> errors;
+        EXPECT_FALSE(loadCapturing(file.path(), &errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(c.sentence, 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find("Error=XML_ERROR"), std::string::npos) << errors[0];
+    }
+}
+
 TEST_F(ParamFileTest, RecruitmentWeightsDerivedOnlyWhenNotGiven) {
     Params* p = Params::getInstance();
     std::vector<std::string> errors;
