@@ -18,6 +18,7 @@
 #include "params/modelconstants.h"
 #include "run/simulation.h"
 #include "run/snapshot.h"
+#include "run/statefile.h"
 #include "vis/maininterface.h"
 
 namespace {
@@ -196,6 +197,7 @@ bool MainWindow::loadState(const std::string& path) {
     const bool loaded = _pMainInterface->_pSimulation->loadState(in);
     std::cerr.rdbuf(pStderr);
     std::cerr << messages.str();
+    const bool endOfFile = in.eof();
     in.close();
     if (!loaded) {
         // The hardened reader leaves the running model as it was. Unattended,
@@ -206,7 +208,8 @@ bool MainWindow::loadState(const std::string& path) {
             return false;
         }
         showError("Failed to load state file '" + name + "'.\n" +
-                  QString::fromStdString(messages.str()) +
+                  QString::fromStdString(StateFile::damagedText(path, messages.str(), endOfFile)) +
+                  "\n" + QString::fromStdString(messages.str()) +
                   "The simulation goes on with its current state.");
         return false;
     }

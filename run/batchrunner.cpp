@@ -172,8 +172,8 @@ int BatchRunner::run(std::ostream& out, std::ostream& err, bool showProgress) {
         if (!StateFile::open(line._statePath, in, err)) {
             return 1;
         }
-        if (!sim.loadState(in)) {
-            err << "The saved state '" << line._statePath << "' could not be loaded." << std::endl;
+        if (!StateFile::read(
+                line._statePath, in, [&sim](std::istream& s) { return sim.loadState(s); }, err)) {
             return 1;
         }
     }

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     GrSimulation sim;
-    if (!sim.deserialize(in)) {
-        std::cerr << "The saved state '" << argv[2] << "' could not be loaded." << std::endl;
+    if (!StateFile::read(
+            argv[2], in, [&sim](std::istream& s) { return sim.deserialize(s); }, std::cerr)) {
         return 1;
     }
     std::cout << "Step " << sim.getTime() << " (day "

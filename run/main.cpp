@@ -101,9 +101,9 @@ int runSnapshotMode(const CommandLine& line, MainInterface& mainInterface, GLWin
         return 1;
     }
     Simulation& simulation = *mainInterface._pSimulation;
-    if (!simulation.loadState(in)) {
-        std::cerr << "The saved state '" << line._statePath << "' could not be loaded."
-                  << std::endl;
+    if (!StateFile::read(
+            line._statePath, in, [&simulation](std::istream& s) { return simulation.loadState(s); },
+            std::cerr)) {
         return 1;
     }
     in.close();

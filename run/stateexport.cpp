@@ -193,8 +193,8 @@ bool StateExport::load(const std::string& path, GrSimulation& sim, std::ostream&
     if (!StateFile::open(path, in, err)) {
         return false;
     }
-    if (!sim.deserialize(in)) {
-        err << "The saved state '" << path << "' could not be loaded." << std::endl;
+    if (!StateFile::read(
+            path, in, [&sim](std::istream& s) { return sim.deserialize(s); }, err)) {
         return false;
     }
     return true;

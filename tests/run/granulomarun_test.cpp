@@ -222,7 +222,12 @@ TEST(GranulomaRunTest, DamagedStateFileEndsWithStatusOne) {
     std::ofstream(state) << "GrSimulation_Start\n12022010\n5\n0.5\n0.5\n3\nGrGrid_Start\n50\n100\n";
     const Result r = runRunner(kParams + " -l " + state.string());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(lines(r.err).at(0), "Error deserializing GrGrid:");
+    // First in plain words which record and what is wrong, then the reader's.
+    EXPECT_EQ(lines(r.err).at(0), "The saved state '" + state.string() +
+                                      "' is damaged or not a state of this program: its GrGrid "
+                                      "record could not be read.");
+    EXPECT_EQ(lines(r.err).at(1), "Error deserializing GrGrid:");
+    EXPECT_EQ(lines(r.err).back(), "The saved state '" + state.string() + "' could not be loaded.");
     EXPECT_EQ(r.out, "");
 }
 
@@ -283,7 +288,7 @@ TEST(GranulomaRunTest, HugeTokenIsQuotedByAnExcerpt) {
     const Result r = runRunner(kParams + " -l " + state.string());
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(lines(r.err).empty());
-    EXPECT_EQ(lines(r.err).at(0), "Error deserializing GrSimulation. The deserialized header, '" +
+    EXPECT_EQ(lines(r.err).at(1), "Error deserializing GrSimulation. The deserialized header, '" +
                                       std::string(40, 'x') +
                                       "...' does not match the expected header of "
                                       "'GrSimulation_Start'");

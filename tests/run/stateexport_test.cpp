@@ -379,7 +379,14 @@ TEST_F(StateExportTest, RefusedSeriesWritesNothing) {
     const std::vector<Case> cases = {
         {"a state the reader refuses",
          [&] { std::ofstream(_states / "c.state") << "GrSimulation_Start\n"; },
-         "The saved state '" + (_states / "c.state").string() + "' could not be loaded.\n"},
+         "The saved state '" + (_states / "c.state").string() +
+             "' is cut short: the file ends before its GrGrid record is complete (was it copied "
+             "or written only in part?).\nError deserializing GrGrid. The deserialized header, '' "
+             "does not match the expected header of 'GrGrid_Start'\nCheck the GrGrid class to be "
+             "sure that required members are serialized and deserialized\nand that each member "
+             "which is serialized is deserialized and in the same order as it was serialized.\n"
+             "The saved state '" +
+             (_states / "c.state").string() + "' could not be loaded.\n"},
         {"two states of one time step", [&] { fs::copy_file(paths[1], _states / "c.state"); },
          "The saved states '" + paths[1] + "' and '" + (_states / "c.state").string() +
              "' are both of time step 70.\n"},
