@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QOpenGLFramebufferObject>
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -90,6 +91,41 @@ void GLWidget::drawScene() {
 
     ViewCamera::beginFrame();
     emit visualize();
+}
+
+QImage GLWidget::pictureAt(int width, int height) {
+    // A view never shown has no context yet: a grab makes it.
+    if (!context()) {
+        (void)grabFramebuffer();
+    }
+    if (!context()) {
+        return QImage();
+    }
+    makeCurrent();
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    // No alpha, as in the view: additive blending would leave it meaningless.
+    format.setInternalTextureFormat(GL_RGB8);
+    QOpenGLFramebufferObject target(width, height, format);
+    QImage image;
+    if (target.isValid() && target.bind()) {
+        glUseProgram(0);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        _camera.applyViewport(width, height);
+        _camera.applyProjection();
+        _camera.applyModelView();
+        ViewCamera::beginFrame();
+        emit visualize();
+        glFinish();
+        image = target.toImage().convertToFormat(QImage::Format_RGB32);
+        target.release();
+    }
+    // The view's own viewport and matrices come back with its next frame.
+    doneCurrent();
+    update();
+    return image;
 }
 
 void GLWidget::paintGL() {

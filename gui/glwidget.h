@@ -42,6 +42,12 @@ public:
         QString explanation;
         QRect box;  // where it was drawn, its plate
     };
+    // The scene (without the overlay's text) drawn at another size than the
+    // view's, into a framebuffer object of the view's context: the
+    // pictures of a --res the screen cannot show. A null image when the
+    // context cannot make one that large.
+    QImage pictureAt(int width, int height);
+
     // The texts drawn over the last frame, in the order drawn.
     const std::vector<OverlayText>& getOverlayTexts() const { return _overlayTexts; }
 

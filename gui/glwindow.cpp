@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "model/agent.h"
@@ -371,7 +375,27 @@ QImage GLWindow::grabFrameBuffer() {
     return _ui.glWidget->grabFramebuffer();
 }
 
-void GLWindow::resizeGLWidget(int width, int height) {
+QImage GLWindow::picture() {
+    if (_ui.glWidget->size() == _pictureSize) {
+        return grabFrameBuffer();
+    }
+    return _ui.glWidget->pictureAt(_pictureSize.width(), _pictureSize.height());
+}
+
+void GLWindow::resizeGLWidget(int askedWidth, int askedHeight) {
+    _pictureSize = QSize(askedWidth, askedHeight);
+    // The window fits the screen, its frame, colour bar and labels
+    // included: the view is scaled, its shape kept.
+    layout()->activate();
+    const int besideView = std::max(0, height() - _ui.glWidget->height());
+    const QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect available = pScreen ? pScreen->availableGeometry() : QRect(0, 0, 4096, 4096);
+    const double roomWidth = std::max(kLeastView, available.width() - 40);
+    const double roomHeight = std::max(kLeastView, available.height() - besideView - 60);
+    double scale = std::min({1.0, roomWidth / askedWidth, roomHeight / askedHeight});
+    scale = std::max(scale, double(kLeastView) / std::min(askedWidth, askedHeight));
+    const int width = std::max(1, int(std::lround(askedWidth * scale)));
+    const int height = std::max(1, int(std::lround(askedHeight * scale)));
     // The layout gives the view what the color bar leaves: place it, then
     // make up the difference. A window not yet shown is placed too, so that
     // the pictures of the scripting mode have the asked size.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -22,8 +23,17 @@ public:
 
     // The scene as the view shows it, overlay included.
     QImage grabFrameBuffer();
+    // The picture of the asked --res size: the view as shown (the overlay's
+    // text included) when the view has that size, else the scene drawn at
+    // that size (GLWidget::pictureAt).
+    QImage picture();
+    QSize pictureSize() const { return _pictureSize; }
     // Resizes the window so that the view becomes width by height pixels.
+    // Asks for a view of width x height (the pictures' size); the window
+    // shows it scaled to fit the screen, at least kLeastView pixels on its
+    // shorter side.
     void resizeGLWidget(int width, int height);
+    static constexpr int kLeastView = 256;
     QString getAgentStr(const Agent* pAgent) const;
 
     int getSelRow() const { return _selRow; }
@@ -80,6 +90,7 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
 private:
+    QSize _pictureSize{512, 512};
     void setLegendVisible(bool visible);
 
     Ui_GLWindowClass _ui;

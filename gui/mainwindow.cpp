@@ -652,7 +652,7 @@ void MainWindow::writeDueOutput(int time, const GrStat& stats, bool picture, boo
     Simulation* pSimulation = _pMainInterface->_pSimulation;
     // A file that cannot be written has been reported; the run counts it.
     if (picture) {
-        if (!_pSnapshot->takePicture(time, _pGLWindow->grabFrameBuffer(), -1, QString())) {
+        if (!_pSnapshot->takePicture(time, _pGLWindow->picture(), -1, QString())) {
             _schedule.markLost(OutputSchedule::PICTURE);
         }
         _schedule.markWritten(OutputSchedule::PICTURE, time);

@@ -119,7 +119,7 @@ int runSnapshotMode(const CommandLine& line, MainInterface& mainInterface, GLWin
     Snapshot snapshot(outputDirectory(line._outputDir), QString());
     const int time = getTime(simulation);
     // The picture is the mode's whole result: without it the mode failed.
-    return snapshot.takePicture(time, glWindow.grabFrameBuffer(), -1, QString()) ? 0 : 1;
+    return snapshot.takePicture(time, glWindow.picture(), -1, QString()) ? 0 : 1;
 }
 
 int runWindows(const CommandLine& line, QApplication& app, MainInterface& mainInterface,

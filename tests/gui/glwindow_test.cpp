@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -416,4 +417,30 @@ TEST_F(ViewTest, OverlayLinesDoNotOverlap) {
                 << overlay[i].text.toStdString() << " / " << overlay[j].text.toStdString();
         }
     }
+}
+
+// A --res larger than the screen: the window fits the screen's free area,
+// the view keeps the asked shape, and the picture has exactly the asked
+// size, drawn at that size (the resting macrophage's green where its
+// compartment lies). A tiny --res gives a view of at least kLeastView
+// pixels and a picture of the tiny size.
+TEST_F(ViewTest, ResolutionsBeyondTheScreenFitIt) {
+    const QRect available = _pWindow->screen()->availableGeometry();
+    const QSize asked(2 * available.width(), available.width());
+    _pWindow->resizeGLWidget(asked.width(), asked.height());
+    QTest::qWait(100);
+    EXPECT_LE(_pWindow->width(), available.width());
+    EXPECT_LE(_pWindow->height(), available.height());
+    EXPECT_NEAR(double(_pView->width()) / _pView->height(), 2.0, 0.02);
+    const QImage picture = _pWindow->picture();
+    ASSERT_EQ(picture.size(), asked);
+    const double factor = double(asked.height()) / _pView->height();
+    const QPoint atView = cell(20, 20);
+    const QPoint atPicture(int(atView.x() * factor), int(atView.y() * factor));
+    EXPECT_TRUE(hasColor(picture, atPicture, 0, 0.7f, 0)) << "resting macrophage";
+
+    _pWindow->resizeGLWidget(16, 16);
+    QTest::qWait(100);
+    EXPECT_GE(std::min(_pView->width(), _pView->height()), GLWindow::kLeastView);
+    EXPECT_EQ(_pWindow->picture().size(), QSize(16, 16));
 }
