@@ -381,7 +381,8 @@ def compare(png, arms, differences, since, title, first, paired):
                 below.set_yscale("symlog", linthresh=1)
             elif spread == 0:
                 below.set_ylim(-1, 1)
-                below.text(0.5, 0.75, f"every difference 0: the arms' runs equal {first}'s",
+                # The medians and their intervals: single runs may still differ.
+                below.text(0.5, 0.75, "every median difference and its interval 0",
                            transform=below.transAxes, ha="center", color="gray")
         else:
             below.text(0.5, 0.5, "one arm: nothing to compare", transform=below.transAxes,
