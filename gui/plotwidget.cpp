@@ -108,6 +108,8 @@ PlotWidget::PlotWidget(QWidget* parent)
         chart.chart->setTitleFont(font);
         chart.chart->legend()->setFont(font);
         chart.chart->legend()->setAlignment(Qt::AlignBottom);
+        // A label cut short for want of width shows whole as a tooltip.
+        chart.chart->legend()->setShowToolTips(true);
         chart.chart->setMargins(QMargins(2, 2, 2, 2));
         chart.timeAxis = new QValueAxis();
         chart.timeAxis->setTitleText("days");
