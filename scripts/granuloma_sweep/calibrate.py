@@ -41,7 +41,7 @@ from . import abc, engines, pictures
 from .collect import classify, read_summary, run_values
 from .plan import (Runner, SweepError, check_ats, check_ranges, fail, find_integers,
                    parse_at, parse_range, particle_runs, read_definition, run_dir, runs_of,
-                   task_lines, write_sweep)
+                   task_lines, write_sweep, write_task_list)
 from .runfiles import OUTPUTS, Programs, StatisticsError, judge
 from .targets import CLASSES, PLAIN, REACTIVATED, TCELL_SHARE, distance, read_targets
 
@@ -216,16 +216,9 @@ class Calibration:
             write_sweep(arm_dir, arm_lines, self.arm_definition(arm, seeds), runs, texts)
             lines += arm_lines
         os.makedirs(os.path.join(directory, "logs"), exist_ok=True)
-        tasks = os.path.join(directory, "tasks.txt")
-        text = "".join(line + "\n" for line in lines)
-        if os.path.exists(tasks):
-            with open(tasks, encoding="utf-8") as f:
-                if f.read() != text:
-                    fail(f"'{directory}' holds other runs (its tasks.txt differs): the "
-                         "calibration's folder was changed by hand")
-        else:
-            with open(tasks, "w", encoding="utf-8") as f:
-                f.write(text)
+        tasks = write_task_list(directory, lines,
+                                f"'{directory}' holds other runs (its tasks.txt differs): the "
+                                "calibration's folder was changed by hand")
         return tasks, lines
 
     def finished(self, directory):

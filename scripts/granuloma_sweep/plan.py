@@ -314,17 +314,30 @@ def task_lines(runner, params, runs, out_dir, days, test1, test2, ats, csv_inter
     return lines
 
 
-def write_sweep(out_dir, lines, definition, runs, samples=None):
-    """Writes the task list, the definition, the sample table and the run
-    directories. Refuses a directory that holds a different sweep, whose job
-    log would otherwise be matched against the wrong tasks."""
-    tasks = os.path.join(out_dir, "tasks.txt")
+def write_task_list(directory, lines, refusal):
+    """DIRECTORY/tasks.txt with one command line per line: written, or, when
+    there is one, checked to hold these lines (a job log is matched against
+    its task list line by line); refusal is the message when it does not.
+    Returns its path."""
+    tasks = os.path.join(directory, "tasks.txt")
     text = "".join(line + "\n" for line in lines)
     if os.path.exists(tasks):
         with open(tasks, encoding="utf-8") as f:
             if f.read() != text:
-                fail(f"'{out_dir}' holds another sweep (its tasks.txt differs); "
-                     "choose another output directory")
+                fail(refusal)
+    else:
+        os.makedirs(directory, exist_ok=True)
+        with open(tasks, "w", encoding="utf-8") as f:
+            f.write(text)
+    return tasks
+
+
+def write_sweep(out_dir, lines, definition, runs, samples=None):
+    """Writes the task list, the definition, the sample table and the run
+    directories. Refuses a directory that holds a different sweep, whose job
+    log would otherwise be matched against the wrong tasks."""
+    tasks = write_task_list(out_dir, lines, f"'{out_dir}' holds another sweep (its tasks.txt "
+                                            "differs); choose another output directory")
     os.makedirs(os.path.join(out_dir, "logs"), exist_ok=True)
     # granuloma-run writes into an existing directory only.
     for run in runs:
@@ -336,9 +349,6 @@ def write_sweep(out_dir, lines, definition, runs, samples=None):
             writer.writerow(["sample"] + names)
             for k, sample in enumerate(samples, start=1):
                 writer.writerow([k] + sample)
-    if not os.path.exists(tasks):
-        with open(tasks, "w", encoding="utf-8") as f:
-            f.write(text)
     with open(os.path.join(out_dir, DEFINITION), "w", encoding="utf-8") as f:
         json.dump(definition, f, indent=2)
         f.write("\n")
