@@ -470,7 +470,8 @@ def write_posterior(cal, generations):
         for g, gen in enumerate(generations):
             for k, (texts, w, d) in enumerate(zip(cal.prior.texts(gen.z) if len(gen.z) else [],
                                                   gen.weights, gen.distances), start=1):
-                writer.writerow([g, k] + texts + [f"{w:.6g}", f"{d:.6g}"])
+                # In full: the file's weights give the same medians as the run's.
+                writer.writerow([g, k] + texts + [f"{w:.17g}", f"{d:.17g}"])
     path = os.path.join(cal.out, "generations.csv")
     with open(path, "w", newline="", encoding="utf-8") as f:
         writer = csv.writer(f, lineterminator="\n")
