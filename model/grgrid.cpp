@@ -176,6 +176,18 @@ bool GrGrid::setSourceOrder(const std::vector<GridCell*>& order) {
     return true;
 }
 
+int GrGrid::countCaseationChanges(int killingsForCaseation) const {
+    std::vector<bool> listed(_grid.size(), false);
+    for (const GridCell* pCell : _caseated) {
+        listed[pCell - _grid.data()] = true;
+    }
+    int changes = 0;
+    for (std::size_t i = 0; i < _grid.size(); i++) {
+        changes += _grid[i].isCaseated(killingsForCaseation) != listed[i] ? 1 : 0;
+    }
+    return changes;
+}
+
 bool GrGrid::setCaseatedOrder(const std::vector<GridCell*>& order) {
     if (!samePointers(order, _caseated)) {
         return false;

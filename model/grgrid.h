@@ -45,6 +45,12 @@ public:
     // hold exactly the compartments of the list; returns whether it did.
     bool setSourceOrder(const std::vector<GridCell*>& order);
     bool setCaseatedOrder(const std::vector<GridCell*>& order);
+    // The compartments that GR.nrKillingsCaseation = killingsForCaseation
+    // would call caseated and the caseated list does not hold, or the other
+    // way round. A run can take that threshold between two steps only while
+    // this is 0: the list, and the agents killed when a compartment caseates,
+    // follow the threshold in force at each killing.
+    int countCaseationChanges(int killingsForCaseation) const;
 
     // Element access by field index, 0 to FIELD_ROWS - 1 and 0 to FIELD_COLS - 1.
     double& tnf(int i, int j) { return _tnf[i * FIELD_COLS + j]; }

@@ -24,6 +24,10 @@ public:
     // set only when the whole file was accepted, so the model never steps on a
     // mix of old values and the first part of a refused file.
     virtual std::unique_ptr<ParamItfc> createFresh() const = 0;
+    // Sets one value, named "GROUP.attribute" as in the file, from its text,
+    // with the file's own checks; a refused value is reported and leaves the
+    // set as it was.
+    virtual bool setParam(const std::string& name, const std::string& value) = 0;
     // Takes over every value of other, a set of the same kind.
     virtual void assign(const ParamItfc& other);
 

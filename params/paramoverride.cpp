@@ -4,18 +4,7 @@
 // file's own.
 #include <tinyxml2.h>
 
-#include <iostream>
-
 #include "params/params.h"
-
-namespace {
-
-// One line on standard error, flushed, as the file's messages are.
-void reportOverride(const std::string& message) {
-    std::cerr << message << std::endl;
-}
-
-}  // namespace
 
 bool Params::setParam(const std::string& name, const std::string& value) {
     const std::string::size_type dot = name.find('.');
@@ -45,11 +34,11 @@ bool Params::setParam(const std::string& name, const std::string& value) {
         position |= _nodePosInfo[i]._node == node && attribute == _nodePosInfo[i]._name;
     }
     if (position) {
-        reportOverride("The positions '" + name + "' can only be given in a parameter file.");
+        report("The positions '" + name + "' can only be given in a parameter file.");
         return false;
     }
     if (real < 0 && integer < 0) {
-        reportOverride("Unknown parameter '" + name + "'");
+        report("Unknown parameter '" + name + "'");
         return false;
     }
 

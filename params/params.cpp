@@ -452,6 +452,10 @@ void Params::defineRecruitmentWeight(ParamDoubleType target, ParamDoubleType div
     _realValues[target] = _realValues[PARAM_MAC_D_TNF] / _realValues[divisor];
 }
 
+void Params::report(const std::string& line) {
+    reporter()(line);
+}
+
 Params::Reporter Params::setReporter(Reporter receiver) {
     Reporter previous = std::move(reporter());
     reporter() = std::move(receiver);

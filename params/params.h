@@ -64,6 +64,8 @@ public:
     // error, with an end of line); returns the previous receiver.
     using Reporter = std::function<void(const std::string&)>;
     static Reporter setReporter(Reporter reporter);
+    // Sends one line to that receiver.
+    static void report(const std::string& line);
     ~Params() override;
 
     void setDefaults();
@@ -84,7 +86,7 @@ public:
     // then derives the values as after a load. Position lists cannot be set this
     // way. A refused value is reported on standard error and leaves every value
     // and given-bit as it was.
-    bool setParam(const std::string& name, const std::string& value);
+    bool setParam(const std::string& name, const std::string& value) override;
 
     // Whether the last load took a valid value for the parameter from the file.
     // The largest diffusivity (cm^2/s) the explicit diffusion scheme takes

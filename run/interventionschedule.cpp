@@ -1,8 +1,10 @@
 #include "run/interventionschedule.h"
 
+#include <memory>
 #include <ostream>
 #include <sstream>
 
+#include "params/params.h"
 #include "run/commandline.h"
 #include "run/simulation.h"
 
@@ -20,7 +22,17 @@ bool InterventionSchedule::applyDue(Simulation& simulation, int time, std::ostre
     simulation.lockModel();
     std::stringstream state;
     simulation.saveState(state);
-    const bool applied = CommandLine::applySets(due, err) && simulation.loadState(state);
+    Params& params = *Params::getInstance();
+    const std::unique_ptr<ParamItfc> pBefore = params.createFresh();
+    pBefore->assign(params);
+    bool applied = CommandLine::applySets(due, err);
+    const std::string refused = applied ? simulation.refusesParams(params) : "";
+    if (!refused.empty()) {
+        err << refused << std::endl;
+        params.assign(*pBefore);
+        applied = false;
+    }
+    applied = applied && simulation.loadState(state);
     simulation.unlockModel();
     simulation.unlock();
     if (!applied) {

@@ -66,6 +66,21 @@ bool Simulation::intervene(std::ostream& err) {
     return applied;
 }
 
+std::string Simulation::refusesParams(const ParamItfc& candidate) const {
+    const int caseation = candidate.getParam(PARAM_GR_NR_KILLINGS_CASEATION);
+    const int changes = _sim.getGrid().countCaseationChanges(caseation);
+    if (changes == 0) {
+        return std::string();
+    }
+    std::ostringstream why;
+    why << "GR.nrKillingsCaseation cannot change to " << caseation
+        << " while the run is under way: " << changes
+        << (changes == 1 ? " compartment of the tissue would change whether it counts"
+                         : " compartments of the tissue would change whether they count")
+        << " as caseated. Set it in the parameter file before the run starts.";
+    return why.str();
+}
+
 void Simulation::update() {
     _modified = true;
     _time = _sim.getTime();

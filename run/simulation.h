@@ -24,6 +24,8 @@
 // Locks: _mutex guards the visible copy, the run settings and the stop flag;
 // _modelMutex guards the working model during a step, a save, a load and a
 // change of a model setting. A thread that needs both takes _mutex first.
+class ParamItfc;
+
 class Simulation : public QThread {
     Q_OBJECT
 
@@ -116,6 +118,12 @@ public:
     // holds no lock. Returns false, with the reason on err, when one could
     // not be applied.
     bool intervene(std::ostream& err);
+    // Why the working model cannot take the parameter set candidate between
+    // two steps, in one sentence that names the parameter; empty when it can.
+    // A set that changes GR.nrKillingsCaseation is refused while that would
+    // change which compartments of the tissue count as caseated. The caller
+    // holds lockModel().
+    std::string refusesParams(const ParamItfc& candidate) const;
     void saveState(std::ostream& out) const;
     // Loads a saved state into the working model and shows it. A file that
     // is refused leaves the model as it was; the result says which.

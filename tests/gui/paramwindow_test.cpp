@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -18,6 +20,7 @@
 #include "params/paramfixture.h"
 #include "params/params.h"
 #include "qtprint.h"
+#include "model/grgrid.h"
 #include "run/simulation.h"
 
 using namespace paramtest;
@@ -304,6 +307,233 @@ TEST_F(ParamWindowTest, UnwritablePathIsReported) {
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].title, "Vize ZIV");
     EXPECT_EQ(dialogs.messages()[0].text, "Failed to save file '" + path + "'.");
+}
+
+// The editor of an item's value, opened as a user opens it: a double-click on
+// the value, or F2 on the current row. Null when none opened.
+QLineEdit* openEditor(QTreeWidget* pTree, QTreeWidgetItem* pItem, bool byKey) {
+    pTree->scrollToItem(pItem);
+    if (byKey) {
+        // Shortcuts such as F2 act in the active window only.
+        pTree->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(pTree->window())) {
+            return nullptr;
+        }
+        pTree->setCurrentItem(pItem, 0);
+        pTree->setFocus();
+        QTest::keyClick(pTree, Qt::Key_F2);
+    } else {
+        // A double-click as the window receives it: a click, then the
+        // second press that the system reports as a double-click.
+        const QRect row = pTree->visualItemRect(pItem);
+        const QPoint value(
+            pTree->header()->sectionViewportPosition(1) + pTree->header()->sectionSize(1) / 2,
+            row.center().y());
+        QTest::mouseClick(pTree->viewport(), Qt::LeftButton, Qt::NoModifier, value);
+        QTest::mouseDClick(pTree->viewport(), Qt::LeftButton, Qt::NoModifier, value);
+    }
+    QLineEdit* pEditor = nullptr;
+    const bool open = QTest::qWaitFor(
+        [&] {
+            pEditor = pTree->viewport()->findChild<QLineEdit*>();
+            return pEditor && pEditor->isVisible() && pEditor->hasFocus();
+        },
+        2000);
+    return open ? pEditor : nullptr;
+}
+
+// Types text over the editor's whole content and presses Enter.
+void typeAndEnter(QLineEdit* pEditor, const QString& text) {
+    pEditor->selectAll();
+    QTest::keyClicks(pEditor, text);
+    QTest::keyClick(pEditor, Qt::Key_Return);
+}
+
+// A value edited in place takes effect in the running set, shows in bold
+// until the set is saved, and Save writes it. The keys typed go to the
+// editor, not to the application's shortcuts ("5", "q", Ctrl+S and F11 are
+// shortcuts of the main window).
+TEST_F(ParamWindowTest, ValueEditedInPlaceIsTakenMarkedAndSaved) {
+    // A shown window with the main window's kind of shortcuts.
+    QWidget shortcuts;
+    int fired = 0;
+    for (const char* key : {"5", "q", "0", "Ctrl+s", "F11"}) {
+        auto* pShortcut = new QShortcut(QKeySequence(key), &shortcuts);
+        pShortcut->setContext(Qt::ApplicationShortcut);
+        QObject::connect(pShortcut, &QShortcut::activated, [&fired] { fired++; });
+    }
+    shortcuts.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shortcuts));
+    _pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_pWindow));
+    // Without an editor the window's keys do reach them.
+    _pTree->setFocus();
+    QTest::keyClick(_pTree, Qt::Key_5);
+    ASSERT_EQ(fired, 1) << "the stand-in shortcut does not fire at all";
+    fired = 0;
+
+    Params* p = Params::getInstance();
+    Values expected = Values::of(*p);
+    QTreeWidgetItem* pItem = itemAt(_pTree, {"GR", "Tcell", "probRec"});
+    QTreeWidgetItem* pOther = itemAt(_pTree, {"GR", "Mtb", "growthRateExtMtb"});
+    ASSERT_TRUE(pItem && pOther);
+    ASSERT_FALSE(pItem->font(1).bold());
+
+    QLineEdit* pEditor = openEditor(_pTree, pItem, false);
+    ASSERT_NE(pEditor, nullptr) << "a double-click opened no editor";
+    EXPECT_EQ(pEditor->text(), "0.1");
+    QTest::keyClick(pEditor, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(pEditor, Qt::Key_F11);
+    ASSERT_TRUE(pEditor->hasFocus());
+    typeAndEnter(pEditor, "0.05");
+    EXPECT_EQ(fired, 0) << "keys typed into the editor acted as shortcuts";
+    QTRY_COMPARE(p->getParam(PARAM_TCELL_PROB_REC), 0.05);
+    EXPECT_EQ(pItem->text(1), "0.05");
+    EXPECT_TRUE(pItem->font(1).bold());
+    EXPECT_TRUE(pItem->font(0).bold());
+    EXPECT_EQ(pItem->toolTip(1), "Changed; the last file loaded or saved has 0.1");
+    EXPECT_FALSE(pOther->font(1).bold());
+
+    // Only that value changed, and the next edit, by F2, adds to it.
+    pEditor = openEditor(_pTree, pOther, true);
+    ASSERT_NE(pEditor, nullptr) << "F2 opened no editor";
+    typeAndEnter(pEditor, "q0");
+    EXPECT_EQ(fired, 0) << "keys typed into the editor acted as shortcuts";
+    {
+        DialogScript dialogs;
+        dialogs.readMessage();
+        // "q0" is no number: refused, in a box (tested below in full).
+        QTRY_VERIFY(dialogs.finished());
+    }
+    pEditor = openEditor(_pTree, pOther, true);
+    ASSERT_NE(pEditor, nullptr);
+    typeAndEnter(pEditor, "0.004");
+    QTRY_COMPARE(p->getParam(PARAM_MTB_GROWTH_RATE_EXT_MTB), 0.004);
+    expected = Values::of(*p);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath("edited.xml");
+    DialogScript save;
+    save.chooseFile(saved);
+    click("pushButtonSave");
+    EXPECT_TRUE(save.finished());
+    EXPECT_TRUE(save.unexpected().empty()) << save.unexpected().front();
+    EXPECT_FALSE(pItem->font(1).bold()) << "saved values are still marked";
+    EXPECT_FALSE(pOther->font(1).bold()) << "saved values are still marked";
+
+    // The file holds both edits: loaded into a set of its own, it is the
+    // running set.
+    std::unique_ptr<ParamItfc> pLoaded = p->createFresh();
+    ASSERT_TRUE(pLoaded->load(saved.toLocal8Bit().constData()));
+    EXPECT_TRUE(Values::of(static_cast<Params&>(*pLoaded)) == expected);
+}
+
+// A value the parameter file would refuse is refused with the reader's own
+// lines in a box; the running set and the tree stay as they were.
+TEST_F(ParamWindowTest, RefusedEditShowsTheReaderAndKeepsTheSet) {
+    struct Case {
+        std::vector<QString> path;
+        QString typed;
+    };
+    const std::vector<Case> cases = {
+        {{"GR", "Mtb", "growthRateExtMtb"}, "fast"},
+        {{"GR", "Tcell", "probRec"}, "1.5"},
+        {{"GR", "nrSources"}, "-3"},
+        {{"GR", "KD1"}, "0"},
+    };
+    Params* p = Params::getInstance();
+    const Values before = Values::of(*p);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QTreeWidgetItem* pItem = itemAt(_pTree, c.path);
+        ASSERT_NE(pItem, nullptr);
+        const QString shown = pItem->text(1);
+        QLineEdit* pEditor = openEditor(_pTree, pItem, true);
+        ASSERT_NE(pEditor, nullptr);
+        DialogScript dialogs;
+        dialogs.readMessage();
+        ::testing::internal::CaptureStderr();
+        typeAndEnter(pEditor, c.typed);
+        QTRY_VERIFY(dialogs.finished());
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(dialogs.unexpected().empty()) << dialogs.unexpected().front();
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_EQ(dialogs.messages()[0].title, "Vize ZIV");
+        EXPECT_EQ(dialogs.messages()[0].icon, QMessageBox::Critical);
+        const QString name = c.path[c.path.size() - 2] + "." + c.path.back();
+        EXPECT_FALSE(errors.empty()) << "the reader says nothing";
+        EXPECT_EQ(dialogs.messages()[0].text, "Failed to set " + name + " to '" + c.typed +
+                                                  "'.\n" +
+                                                  QString::fromStdString(errors).trimmed());
+        EXPECT_TRUE(Values::of(*p) == before) << "a refused value changed the set";
+        EXPECT_EQ(pItem->text(1), shown);
+        EXPECT_FALSE(pItem->font(1).bold());
+    }
+    // Position lists are written in the file only: no editor opens.
+    EXPECT_EQ(openEditor(_pTree, itemAt(_pTree, {"GR", "Init", "Mac"}), true), nullptr);
+}
+
+// The caseation threshold changes between two steps only when no
+// compartment of the running tissue would change whether it counts as
+// caseated; otherwise the box names the parameter, for an edit as for a
+// loaded file.
+TEST_F(ParamWindowTest, CaseationThresholdFollowsTheTissue) {
+    Params* p = Params::getInstance();
+    ASSERT_EQ(p->getParam(PARAM_GR_NR_KILLINGS_CASEATION), 10);
+    GrGrid& grid = _pSimulation->getSimulation().getGrid();
+    // (5, 5) caseated at the tenth killing; (6, 6) three killings so far.
+    for (int i = 0; i < 10; i++) {
+        grid.getCell(5, 5).incNrKillings();
+    }
+    grid.addCaseated(&grid.getCell(5, 5));
+    for (int i = 0; i < 3; i++) {
+        grid.getCell(6, 6).incNrKillings();
+    }
+    struct Case {
+        const char* value;
+        int changed;  // compartments that would change; 0: taken
+    };
+    const std::vector<Case> cases = {{"3", 1}, {"2", 1}, {"11", 1}, {"4", 0}, {"9", 0}, {"10", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        DialogScript dialogs;
+        if (c.changed > 0) {
+            dialogs.readMessage();
+        }
+        ::testing::internal::CaptureStderr();
+        const bool taken = _pWindow->editParam("GR.nrKillingsCaseation", c.value);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(dialogs.finished());
+        EXPECT_TRUE(dialogs.unexpected().empty()) << dialogs.unexpected().front();
+        EXPECT_EQ(taken, c.changed == 0);
+        if (c.changed == 0) {
+            EXPECT_EQ(p->getParam(PARAM_GR_NR_KILLINGS_CASEATION), std::stoi(c.value));
+            continue;
+        }
+        EXPECT_NE(p->getParam(PARAM_GR_NR_KILLINGS_CASEATION), std::stoi(c.value));
+        const std::string why = std::string("GR.nrKillingsCaseation cannot change to ") + c.value +
+                                " while the run is under way: 1 compartment of the tissue "
+                                "would change whether it counts as caseated. Set it in the "
+                                "parameter file before the run starts.";
+        EXPECT_EQ(errors, why + "\n");
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_EQ(dialogs.messages()[0].text,
+                  QString("Failed to set GR.nrKillingsCaseation to '") + c.value + "'.\n" +
+                      QString::fromStdString(why));
+    }
+    // A file with a threshold that would caseate (6, 6) is refused whole.
+    const Values before = Values::of(*p);
+    TempFile lower(completeWith({{R"(nrKillingsCaseation="10")", R"(nrKillingsCaseation="3")"},
+                                 {R"(KD1="1.9e-11")", R"(KD1="3e-11")"}}));
+    DialogScript dialogs;
+    dialogs.readMessage();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(_pWindow->loadParamsFrom(QString::fromStdString(lower.path())));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_TRUE(dialogs.messages()[0].text.contains("GR.nrKillingsCaseation cannot change to 3"));
+    EXPECT_TRUE(Values::of(*p) == before);
 }
 
 }  // namespace

@@ -550,3 +550,34 @@ TEST_F(SimulationTest, StopEndsAWaitForRelease) {
     EXPECT_EQ(shownTime(sim), 1);
     EXPECT_EQ(_signals, 0);
 }
+
+// An intervention on the caseation threshold is refused, naming the
+// parameter, when it would change which compartments count as caseated; one
+// that changes none is applied.
+TEST_F(SimulationTest, CaseationInterventionFollowsTheTissue) {
+    ASSERT_EQ(Params::getInstance()->getParam(PARAM_GR_NR_KILLINGS_CASEATION), 10);
+    for (const auto& [value, applied] : {std::pair{"4", true}, std::pair{"3", false}}) {
+        SCOPED_TRACE(value);
+        Simulation sim;
+        configure(sim.getSimulation());
+        GridCell& cell = sim.getSimulation().getGrid().getCell(6, 6);
+        for (int i = 0; i < 3; i++) {
+            cell.incNrKillings();
+        }
+        InterventionSchedule::Intervention at;
+        at._assignment = std::string("GR.nrKillingsCaseation=") + value;
+        sim.setInterventions(InterventionSchedule({at}));
+        std::ostringstream err;
+        EXPECT_EQ(sim.intervene(err), applied);
+        // A refused one leaves the set as it was.
+        EXPECT_EQ(Params::getInstance()->getParam(PARAM_GR_NR_KILLINGS_CASEATION),
+                  applied ? 4 : 10);
+        EXPECT_EQ(err.str(), applied ? ""
+                                     : "GR.nrKillingsCaseation cannot change to 3 while the run is "
+                                       "under way: 1 compartment of the tissue would change "
+                                       "whether it counts as caseated. Set it in the parameter "
+                                       "file before the run starts.\n"
+                                       "The intervention at step 0 could not be applied.\n");
+        ASSERT_TRUE(Params::getInstance()->setParam("GR.nrKillingsCaseation", "10"));
+    }
+}
