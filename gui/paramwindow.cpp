@@ -1,12 +1,14 @@
 #include "gui/paramwindow.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
+#include <QPalette>
 #include <QShortcut>
 #include <QStringList>
 #include <QTreeWidgetItemIterator>
@@ -104,6 +106,12 @@ void ParamWindow::showValues() {
         font.setBold(value != before);
         (*it)->setFont(0, font);
         (*it)->setFont(1, font);
+        // Bold and in the link colour of the palette, which reads on light
+        // and dark themes alike.
+        const QBrush brush = value != before ? palette().brush(QPalette::Link)
+                                             : palette().brush(QPalette::Text);
+        (*it)->setForeground(0, brush);
+        (*it)->setForeground(1, brush);
         (*it)->setToolTip(
             1, value != before ? "Changed; the last file loaded or saved has " + before : QString());
     }

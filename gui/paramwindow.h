@@ -14,7 +14,8 @@ class Simulation;
 // The parameter window: the whole parameter set as a tree (name, value, unit,
 // description), two buttons that load it from an XML file and save it, and
 // values edited in place (double-click or F2 on a real or integer value). A
-// value that differs from the last file loaded or saved shows in bold.
+// value that differs from the last file loaded or saved shows in bold, in the
+// palette's link colour.
 class ParamWindow : public QWidget {
     Q_OBJECT
 

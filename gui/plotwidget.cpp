@@ -4,12 +4,14 @@
 #include <QChartView>
 #include <QFont>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineSeries>
 #include <QList>
 #include <QLogValueAxis>
 #include <QPixmap>
 #include <QPointF>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -106,10 +108,13 @@ PlotWidget::PlotWidget(QWidget* parent)
         chart.chart = new QChart();
         chart.chart->setTitle(chartSpec.title);
         chart.chart->setTitleFont(font);
+        // The chart's own legend lays its labels out in one row and cuts
+        // them short for want of width ("extracellul..."): a label of its
+        // own below the chart wraps between them instead.
+        chart.chart->legend()->setVisible(false);
+        // Hidden, it still lays out its labels: in the charts' own font (see
+        // above), never the view's.
         chart.chart->legend()->setFont(font);
-        chart.chart->legend()->setAlignment(Qt::AlignBottom);
-        // A label cut short for want of width shows whole as a tooltip.
-        chart.chart->legend()->setShowToolTips(true);
         chart.chart->setMargins(QMargins(2, 2, 2, 2));
         chart.timeAxis = new QValueAxis();
         chart.timeAxis->setTitleText("days");
@@ -143,10 +148,23 @@ PlotWidget::PlotWidget(QWidget* parent)
             chart.curves.push_back(
                 {index, curve.minus ? StatSeries::indexOf(curve.minus) : -1, line->name()});
         }
-        chart.view = new QChartView(chart.chart, _pCharts);
+        auto* pCell = new QWidget(_pCharts);
+        auto* pCellLayout = new QVBoxLayout(pCell);
+        pCellLayout->setContentsMargins(0, 0, 0, 0);
+        pCellLayout->setSpacing(0);
+        chart.view = new QChartView(chart.chart, pCell);
         chart.view->setRenderHint(QPainter::Antialiasing);
-        chart.view->setMinimumSize(280, 220);
-        grid->addWidget(chart.view, position / 2, position % 2);
+        chart.view->setMinimumSize(280, 200);
+        chart.legend = new QLabel(pCell);
+        chart.legend->setObjectName(QString("legend") + chartSpec.title);
+        chart.legend->setFont(font);
+        chart.legend->setWordWrap(true);
+        chart.legend->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        chart.legend->setTextFormat(Qt::RichText);
+        pCellLayout->addWidget(chart.view, 1);
+        pCellLayout->addWidget(chart.legend, 0);
+        grid->addWidget(pCell, position / 2, position % 2);
+        showLegend(chart);
         _charts.push_back(chart);
         position++;
     }
@@ -238,7 +256,30 @@ void PlotWidget::showSeries(const StatSeries& series) {
             // line: it is drawn as a marker.
             pLine->setPointsVisible(points.size() == 1);
         }
+        showLegend(chart);
     }
+}
+
+void PlotWidget::showLegend(const Chart& chart) {
+    // Each entry a square in its line's colour and the line's name, kept on
+    // one line; the label wraps between entries.
+    QStringList entries;
+    for (const Chart::Curve& curve : chart.curves) {
+        const QLineSeries* pLine = _lines[curve.index];
+        entries << QString("<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
+                       .arg(pLine->color().name(),
+                            pLine->name().toHtmlEscaped().replace(" ", "&nbsp;"));
+    }
+    chart.legend->setText(entries.join(" &nbsp; "));
+}
+
+QString PlotWidget::legendText(const std::string& title) const {
+    for (const Chart& chart : _charts) {
+        if (chart.chart->title().toStdString() == title) {
+            return chart.legend->text();
+        }
+    }
+    return QString();
 }
 
 bool PlotWidget::savePng(const QString& fileName) {

@@ -7,6 +7,7 @@
 
 class QChart;
 class QChartView;
+class QLabel;
 class QLineSeries;
 class QPushButton;
 class QValueAxis;
@@ -28,6 +29,9 @@ public:
     // The line of a statistics column, or null. The line of "Ext. Mtb." shows
     // the living ones: that column less "NonRepl Ext. Mtb." (in caseum).
     QLineSeries* line(const std::string& name) const;
+    // The legend of the chart with that title, as rich text; empty for no
+    // such chart.
+    QString legendText(const std::string& title) const;
     // The charts as one picture; whether it was written.
     bool savePng(const QString& fileName);
 
@@ -40,6 +44,7 @@ private:
     struct Chart {
         QChart* chart;
         QChartView* view;
+        QLabel* legend;  // below the view: every line's colour and name
         QValueAxis* timeAxis;
         QAbstractAxis* valueAxis;
         bool logScale;
@@ -50,6 +55,8 @@ private:
         };
         std::vector<Curve> curves;
     };
+
+    void showLegend(const Chart& chart);
 
     std::vector<Chart> _charts;
     std::vector<QLineSeries*> _lines;  // by StatSeries index

@@ -12,6 +12,8 @@ import numpy as np  # noqa: E402
 from matplotlib.colors import LinearSegmentedColormap  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
+from matplotlib.ticker import (FormatStrFormatter, LogLocator,  # noqa: E402
+                               NullFormatter)
 
 from .stats import ranks, wilson  # noqa: E402
 
@@ -415,6 +417,13 @@ def posterior(png, prior, values, weights, truth, rows, note):
     def axis_scale(ax, j, which):
         if prior.ranges[j].log:
             (ax.set_xscale if which == "x" else ax.set_yscale)("log")
+            # Plain numbers at 1, 2 and 5 of each decade; matplotlib's own
+            # labels of the minor ticks ("2x10^-2 3x10^-2 4x10^-2") overlap
+            # on a range of one decade.
+            axis = ax.xaxis if which == "x" else ax.yaxis
+            axis.set_major_locator(LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+            axis.set_major_formatter(FormatStrFormatter("%g"))
+            axis.set_minor_formatter(NullFormatter())
 
     with plt.rc_context(STYLE):
         fig, axes = plt.subplots(k, k, figsize=(max(6.5, 3.2 * k), max(4.5, 3.0 * k)),

@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QScrollArea>
 #include <QTimer>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -124,5 +125,30 @@ int main(int argc, char** argv) {
     ui.comboBoxDiffusion->setCurrentText(MainWindow::_DIFF_SOR_CORRECT);
     QApplication::exec();
     save(&window, "diffusion-refused-page");
+
+    // The run's last state loaded and run on for half as many days again:
+    // the plots start at the loaded day. Then the same plots in a narrow
+    // dock, where the legends wrap.
+    const std::string state = (dir + "/end.state").toStdString();
+    {
+        std::ofstream out(state);
+        mainInterface._pSimulation->saveState(out);
+    }
+    if (!window.loadState(state)) {
+        std::cerr << "could not load " << state << std::endl;
+        return 1;
+    }
+    ui.spinBoxStopTime->setValue((days + days / 2) * ModelConstants::kStepsPerDay);
+    window._quitOnStop = true;
+    QTimer::singleShot(100, ui.pushButtonAnimation, &QPushButton::click);
+    QApplication::exec();
+    window._quitOnStop = false;
+    window.timerEvent(nullptr);
+    pDock->setFloating(true);
+    pDock->resize(900, 800);
+    pDock->show();
+    save(window.getPlotWidget(), "plots-after-load");
+    pDock->resize(pDock->minimumSizeHint().width(), 800);
+    save(window.getPlotWidget(), "plots-narrow");
     return 0;
 }

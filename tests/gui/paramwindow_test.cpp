@@ -391,6 +391,8 @@ TEST_F(ParamWindowTest, ValueEditedInPlaceIsTakenMarkedAndSaved) {
     EXPECT_EQ(pItem->text(1), "0.05");
     EXPECT_TRUE(pItem->font(1).bold());
     EXPECT_TRUE(pItem->font(0).bold());
+    EXPECT_EQ(pItem->foreground(1).color(), _pWindow->palette().color(QPalette::Link));
+    EXPECT_NE(pOther->foreground(1).color(), _pWindow->palette().color(QPalette::Link));
     EXPECT_EQ(pItem->toolTip(1), "Changed; the last file loaded or saved has 0.1");
     EXPECT_FALSE(pOther->font(1).bold());
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QTemporaryDir>
@@ -161,8 +162,40 @@ TEST(PlotWidgetTest, ACurveThatReachesZeroEndsOnTheFloor) {
     EXPECT_EQ(pLine->name(), "intracellular, 0 from day 5");
     EXPECT_EQ(plots.line("Ext. Mtb.")->name(), "extracellular, living");
 
+    // At the narrowest the window allows, the legend shows every name
+    // whole, in its line's colour, on as many rows as it needs.
+    plots.resize(plots.minimumSizeHint().width(), 700);
+    plots.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plots));
+    auto* pLegend = plots.findChild<QLabel*>("legendBacteria");
+    ASSERT_NE(pLegend, nullptr);
+    EXPECT_EQ(pLegend->text(), plots.legendText("Bacteria"));
+    for (const char* column : {"Ext. Mtb.", "Int. Mtb.", "NonRepl Ext. Mtb."}) {
+        const QLineSeries* pOne = plots.line(column);
+        EXPECT_TRUE(pLegend->text().contains(QString(pOne->name()).replace(" ", "&nbsp;")))
+            << column;
+        EXPECT_TRUE(pLegend->text().contains(pOne->color().name())) << column;
+    }
+    const int rows = pLegend->heightForWidth(pLegend->width()) / pLegend->fontMetrics().height();
+    EXPECT_GE(rows, 2) << "the three names fit in one row of " << pLegend->width() << " pixels";
+    EXPECT_GE(pLegend->height(), pLegend->heightForWidth(pLegend->width()))
+        << "the legend is cut off at the bottom";
+    // The squares are drawn: the label's pixels hold each line's colour.
+    const QImage picture = pLegend->grab().toImage();
+    for (const char* column : {"Ext. Mtb.", "Int. Mtb.", "NonRepl Ext. Mtb."}) {
+        const QRgb colour = plots.line(column)->color().rgb();
+        bool found = false;
+        for (int y = 0; y < picture.height() && !found; y++) {
+            for (int x = 0; x < picture.width() && !found; x++) {
+                found = picture.pixel(x, y) == colour;
+            }
+        }
+        EXPECT_TRUE(found) << column;
+    }
+
     series.append(8 * 144, intracellular(7));
     plots.showSeries(series);
     EXPECT_EQ(pLine->name(), "intracellular");
     EXPECT_EQ(pLine->points().back(), QPointF(8, 7));
+    EXPECT_FALSE(plots.legendText("Bacteria").contains("from&nbsp;day"));
 }

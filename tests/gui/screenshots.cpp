@@ -1,10 +1,13 @@
 // window_screenshots PARAMS STATE OUTDIR
 //
 // Pictures of the windows for the documentation: the view window over a saved
-// state, with one compartment selected, and the parameter window. Needs an X
-// display (Xvfb will do); writes OUTDIR/view-window.png and
-// OUTDIR/parameter-window.png.
+// state, with one compartment selected, and the parameter window, before and
+// after a value is edited in it. Needs an X display (Xvfb will do); writes
+// OUTDIR/view-window.png, OUTDIR/parameter-window.png and
+// OUTDIR/parameter-window-edited.png.
 #include <QApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QScreen>
 #include <QTest>
 #include <fstream>
@@ -80,6 +83,37 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(300);
     if (!params.screen()->grabWindow(params.winId()).save(dir + "/parameter-window.png")) {
+        return 1;
+    }
+    // A value edited in place: T-cell recruitment, typed into its editor
+    // (F2) and shown in bold until the set is saved.
+    auto* pTree = params.findChild<QTreeWidget*>("treeWidget");
+    const QList<QTreeWidgetItem*> found =
+        pTree->findItems("probRec", Qt::MatchExactly | Qt::MatchRecursive);
+    for (QTreeWidgetItem* pItem : found) {
+        if (pItem->parent() && pItem->parent()->text(0) == "Tcell") {
+            pTree->scrollToItem(pItem, QAbstractItemView::PositionAtCenter);
+            pTree->setCurrentItem(pItem, 0);
+            pTree->setFocus();
+            params.activateWindow();
+            if (!QTest::qWaitForWindowActive(&params)) {
+                std::cerr << "the parameter window did not become active\n";
+            }
+            QTest::keyClick(pTree, Qt::Key_F2);
+            QTest::qWait(100);
+            if (auto* pEditor = pTree->viewport()->findChild<QLineEdit*>()) {
+                pEditor->selectAll();
+                QTest::keyClicks(pEditor, "0.015");
+                QTest::keyClick(pEditor, Qt::Key_Return);
+            }
+            // The row is left unselected, so that the mark shows as it does
+            // among the others.
+            QTest::qWait(100);
+            pTree->clearSelection();
+        }
+    }
+    QTest::qWait(300);
+    if (!params.screen()->grabWindow(params.winId()).save(dir + "/parameter-window-edited.png")) {
         return 1;
     }
     return 0;
