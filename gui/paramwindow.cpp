@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -33,25 +34,18 @@ const ParamValueItem* valueItemOf(const QTreeWidgetItem* pItem) {
     return reinterpret_cast<const ParamValueItem*>(pItem->data(1, kValueRole).value<quintptr>());
 }
 
-// Collects the parameter reader's lines (why a value or file is refused,
-// warnings) while it lives; they still go to standard error.
-class ReaderLines {
-public:
-    ReaderLines()
-        : _previous(Params::setReporter([this](const std::string& line) {
-              std::cerr << line << std::endl;
-              _lines.append(QString::fromStdString(line));
-          })) {}
-    ~ReaderLines() { Params::setReporter(_previous); }
-    ReaderLines(const ReaderLines&) = delete;
-    ReaderLines& operator=(const ReaderLines&) = delete;
-
-    const QStringList& lines() const { return _lines; }
-
-private:
-    QStringList _lines;
-    Params::Reporter _previous;
-};
+// Runs read with the parameter reader's lines (why a value or a file is
+// refused, warnings) going into lines as well as to standard error; its
+// result.
+bool readCollecting(const std::function<bool()>& read, QStringList* pLines) {
+    const Params::Reporter previous = Params::setReporter([pLines](const std::string& line) {
+        std::cerr << line << std::endl;
+        pLines->append(QString::fromStdString(line));
+    });
+    const bool result = read();
+    Params::setReporter(previous);
+    return result;
+}
 
 }  // namespace
 
@@ -192,28 +186,32 @@ void ParamWindow::onItemChanged(QTreeWidgetItem* pItem, int column) {
 bool ParamWindow::editParam(const QString& name, const QString& text) {
     // The edit is made on a copy of the running set, so that a refused value
     // leaves the running set whole.
-    std::unique_ptr<ParamItfc> pCandidate = _pParamItfc->createFresh();
-    pCandidate->assign(*_pParamItfc);
-    const QString what = "Failed to set " + name + " to '" + text + "'.";
-    bool taken = false;
+    std::unique_ptr<ParamItfc> pCandidate = _pParamItfc->copy();
     QStringList lines;
-    {
-        ReaderLines reader;
-        taken = pCandidate->setParam(name.toStdString(), text.trimmed().toStdString());
-        lines = reader.lines();
-    }
-    if (!taken) {
+    const bool read = readCollecting(
+        [&] { return pCandidate->setParam(name.toStdString(), text.trimmed().toStdString()); },
+        &lines);
+    const bool taken =
+        offer(*pCandidate, read, "Failed to set " + name + " to '" + text + "'.", lines);
+    showValues();
+    return taken;
+}
+
+bool ParamWindow::offer(const ParamItfc& candidate, bool read, const QString& what,
+                        const QStringList& lines) {
+    if (!read) {
         QMessageBox::critical(this, "Vize ZIV",
                               what + (lines.isEmpty() ? "" : "\n" + lines.join("\n")),
                               QMessageBox::Ok);
-    } else {
-        taken = takeOver(*pCandidate, what);
-        if (taken && !lines.isEmpty()) {
-            QMessageBox::warning(this, "Vize ZIV", lines.join("\n"), QMessageBox::Ok);
-        }
+        return false;
     }
-    showValues();
-    return taken;
+    if (!takeOver(candidate, what)) {
+        return false;
+    }
+    if (!lines.isEmpty()) {
+        QMessageBox::warning(this, "Vize ZIV", lines.join("\n"), QMessageBox::Ok);
+    }
+    return true;
 }
 
 bool ParamWindow::takeOver(const ParamItfc& candidate, const QString& what) {
@@ -238,8 +236,7 @@ bool ParamWindow::takeOver(const ParamItfc& candidate, const QString& what) {
 }
 
 void ParamWindow::setBaseline() {
-    _pBaseline = _pParamItfc->createFresh();
-    _pBaseline->assign(*_pParamItfc);
+    _pBaseline = _pParamItfc->copy();
 }
 
 bool ParamWindow::event(QEvent* pEvent) {
@@ -265,26 +262,12 @@ bool ParamWindow::loadParamsFrom(const QString& fileName) {
     // The file is read into a set of its own: a refused file must not leave
     // the model stepping on a mix of old values and the file's first part.
     std::unique_ptr<ParamItfc> pLoaded = _pParamItfc->createFresh();
-    const QString what = "Failed to open file '" + fileName + "'.";
-    bool loaded = false;
     QStringList lines;
-    {
-        ReaderLines reader;
-        loaded = pLoaded->load(QFile::encodeName(fileName).constData());
-        lines = reader.lines();
-    }
-    if (!loaded) {
-        const QString notFound = QFileInfo::exists(fileName) ? "" : " File not found.";
-        QMessageBox::critical(this, "Vize ZIV",
-                              what + notFound + (lines.isEmpty() ? "" : "\n" + lines.join("\n")),
-                              QMessageBox::Ok);
+    const bool read = readCollecting(
+        [&] { return pLoaded->load(QFile::encodeName(fileName).constData()); }, &lines);
+    const QString notFound = read || QFileInfo::exists(fileName) ? "" : " File not found.";
+    if (!offer(*pLoaded, read, "Failed to open file '" + fileName + "'." + notFound, lines)) {
         return false;
-    }
-    if (!takeOver(*pLoaded, what)) {
-        return false;
-    }
-    if (!lines.isEmpty()) {
-        QMessageBox::warning(this, "Vize ZIV", lines.join("\n"), QMessageBox::Ok);
     }
     setBaseline();
     update();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -53,6 +54,12 @@ private:
     void showValues();
     void onItemChanged(QTreeWidgetItem* pItem, int column);
     void editValueOf(QTreeWidgetItem* pItem);
+    // A set read from a file or an edit (read: whether the reader took it,
+    // lines: what it said): refused in a box that says what failed and why,
+    // or taken into the running set, with the reader's warnings in a box;
+    // whether it was taken.
+    bool offer(const ParamItfc& candidate, bool read, const QString& what,
+               const QStringList& lines);
     // Takes candidate into the running set between two steps, unless the
     // running model refuses it (shown in a box); whether it took it.
     bool takeOver(const ParamItfc& candidate, const QString& what);

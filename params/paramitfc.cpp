@@ -10,6 +10,12 @@ ParamItfc::~ParamItfc() {
     delete _pRoot;
 }
 
+std::unique_ptr<ParamItfc> ParamItfc::copy() const {
+    std::unique_ptr<ParamItfc> pCopy = createFresh();
+    pCopy->assign(*this);
+    return pCopy;
+}
+
 void ParamItfc::assign(const ParamItfc& other) {
     _realValues = other._realValues;
     _intValues = other._intValues;

@@ -30,6 +30,9 @@ public:
     virtual bool setParam(const std::string& name, const std::string& value) = 0;
     // Takes over every value of other, a set of the same kind.
     virtual void assign(const ParamItfc& other);
+    // A set of the same kind holding this one's values: what an edit is
+    // tried on, or what a refused change goes back to.
+    std::unique_ptr<ParamItfc> copy() const;
 
     const ParamNodeItem* getRoot() const { return _pRoot; }
 

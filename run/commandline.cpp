@@ -434,8 +434,7 @@ bool CommandLine::parseInterventions(std::ostream& err) {
                      [](const Intervention& a, const Intervention& b) { return a._day < b._day; });
 
     Params* pParams = Params::getInstance();
-    const std::unique_ptr<ParamItfc> pBefore = pParams->createFresh();
-    pBefore->assign(*pParams);
+    const std::unique_ptr<ParamItfc> pBefore = pParams->copy();
     for (const Intervention& intervention : _interventions) {
         result &= applySets({intervention._assignment}, err);
     }

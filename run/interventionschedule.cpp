@@ -23,8 +23,7 @@ bool InterventionSchedule::applyDue(Simulation& simulation, int time, std::ostre
     std::stringstream state;
     simulation.saveState(state);
     Params& params = *Params::getInstance();
-    const std::unique_ptr<ParamItfc> pBefore = params.createFresh();
-    pBefore->assign(params);
+    const std::unique_ptr<ParamItfc> pBefore = params.copy();
     bool applied = CommandLine::applySets(due, err);
     const std::string refused = applied ? simulation.refusesParams(params) : "";
     if (!refused.empty()) {

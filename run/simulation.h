@@ -14,6 +14,8 @@
 #include "model/grstat.h"
 #include "run/interventionschedule.h"
 
+class ParamItfc;
+
 // The simulation thread. It owns the working model and advances it step by
 // step; after a step it copies what the windows show into a visible copy
 // under _mutex and marks it modified: after every step, or, with
@@ -24,8 +26,6 @@
 // Locks: _mutex guards the visible copy, the run settings and the stop flag;
 // _modelMutex guards the working model during a step, a save, a load and a
 // change of a model setting. A thread that needs both takes _mutex first.
-class ParamItfc;
-
 class Simulation : public QThread {
     Q_OBJECT
 
