@@ -102,12 +102,13 @@ void ParamWindow::showValues() {
         (*it)->setFont(1, font);
         // Bold and in the link colour of the palette, which reads on light
         // and dark themes alike.
-        const QBrush brush = value != before ? palette().brush(QPalette::Link)
-                                             : palette().brush(QPalette::Text);
+        const QBrush brush =
+            value != before ? palette().brush(QPalette::Link) : palette().brush(QPalette::Text);
         (*it)->setForeground(0, brush);
         (*it)->setForeground(1, brush);
-        (*it)->setToolTip(
-            1, value != before ? "Changed; the last file loaded or saved has " + before : QString());
+        (*it)->setToolTip(1, value != before
+                                 ? "Changed; the last file loaded or saved has " + before
+                                 : QString());
     }
     _showing = false;
     // Names, values and units are shown whole ("1.1e-05", not "1.1e-...").
@@ -138,8 +139,9 @@ void ParamWindow::processItem(QTreeWidgetItem* pTreeItem, const ParamValueItem* 
     pTreeItem->setText(2, QString::fromLatin1(pValue->getUnit()));
     pTreeItem->setText(3, QString::fromLatin1(pValue->getDescription()));
     pTreeItem->setData(1, kValueRole, QVariant::fromValue(reinterpret_cast<quintptr>(pValue)));
-    pTreeItem->setData(1, kNameRole, QString::fromLatin1(pValue->getParent()->getName() + "." +
-                                                         pValue->getName()));
+    pTreeItem->setData(
+        1, kNameRole,
+        QString::fromLatin1(pValue->getParent()->getName() + "." + pValue->getName()));
     // Position lists are written in the file only.
     if (pValue->getType() != ParamValueItem::PARAM_POS_SEQUENCE) {
         pTreeItem->setFlags(pTreeItem->flags() | Qt::ItemIsEditable);

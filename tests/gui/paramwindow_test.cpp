@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "dialogscript.h"
+#include "model/grgrid.h"
 #include "params/paramfixture.h"
 #include "params/params.h"
 #include "qtprint.h"
-#include "model/grgrid.h"
 #include "run/simulation.h"
 
 using namespace paramtest;
@@ -465,8 +465,7 @@ TEST_F(ParamWindowTest, RefusedEditShowsTheReaderAndKeepsTheSet) {
         EXPECT_EQ(dialogs.messages()[0].icon, QMessageBox::Critical);
         const QString name = c.path[c.path.size() - 2] + "." + c.path.back();
         EXPECT_FALSE(errors.empty()) << "the reader says nothing";
-        EXPECT_EQ(dialogs.messages()[0].text, "Failed to set " + name + " to '" + c.typed +
-                                                  "'.\n" +
+        EXPECT_EQ(dialogs.messages()[0].text, "Failed to set " + name + " to '" + c.typed + "'.\n" +
                                                   QString::fromStdString(errors).trimmed());
         EXPECT_TRUE(Values::of(*p) == before) << "a refused value changed the set";
         EXPECT_EQ(pItem->text(1), shown);
@@ -520,9 +519,8 @@ TEST_F(ParamWindowTest, CaseationThresholdFollowsTheTissue) {
                                 "parameter file before the run starts.";
         EXPECT_EQ(errors, why + "\n");
         ASSERT_EQ(dialogs.messages().size(), 1u);
-        EXPECT_EQ(dialogs.messages()[0].text,
-                  QString("Failed to set GR.nrKillingsCaseation to '") + c.value + "'.\n" +
-                      QString::fromStdString(why));
+        EXPECT_EQ(dialogs.messages()[0].text, QString("Failed to set GR.nrKillingsCaseation to '") +
+                                                  c.value + "'.\n" + QString::fromStdString(why));
     }
     // A file with a threshold that would caseate (6, 6) is refused whole.
     const Values before = Values::of(*p);

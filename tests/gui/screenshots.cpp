@@ -7,9 +7,9 @@
 // OUTDIR/parameter-window-edited.png.
 #include <QApplication>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <QScreen>
 #include <QTest>
+#include <QTreeWidget>
 #include <fstream>
 #include <iostream>
 
