@@ -98,4 +98,19 @@ done
     fail "collect of the Slurm LHS failed: $(cat "$work/lhs-collect.out")"
 expect_eq "prcc.csv rows of the Slurm LHS" "$(tail -n +2 "$work/lhs-slurm/prcc.csv" | wc -l)" 9
 
+# A calibration through Slurm, a batch at a time: the same particles, runs and
+# posterior as the same calibration through GNU parallel.
+printf 'output,day,arm,value,sd\nmacrophages,2,,60,10\n' >"$work/targets.csv"
+for engine in slurm parallel; do
+    "$sweep" calibrate "$params" --prior Tcell.probRec=0.01:0.5:log --prior Mac.dCCL2=4:40:log \
+        --targets "$work/targets.csv" --particles 4 --generations 2 --seeds-per-particle 1 \
+        --days 2 --runner "$runner" --engine "$engine" --time 00:05:00 --mem 100M \
+        --out "$work/cal-$engine" >"$work/cal-$engine.out" 2>&1 ||
+        fail "calibrate through $engine failed: $(cat "$work/cal-$engine.out")"
+done
+expect_eq "generations of the Slurm calibration" "$(tail -n +2 "$work/cal-slurm/generations.csv" | wc -l)" 2
+expect_file_eq "posterior.csv of Slurm and parallel" "$work/cal-slurm/posterior.csv" \
+    "$(cat "$work/cal-parallel/posterior.csv")"
+grep -q "Submitted batch job" "$work/cal-slurm.out" || fail "the Slurm calibration submitted no job"
+
 finish
