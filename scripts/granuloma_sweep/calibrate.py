@@ -18,7 +18,8 @@ its seeds (targets). Its distance is the Euclidean norm of its distances to
 the targets. Every run goes on past clearance.
 
 Files: posterior.csv (every generation's accepted particles: their values,
-weights and distances), generations.csv (per generation its tolerance,
+weights and distances), particles.csv (every particle that ran, accepted
+or not: its simulated value of each target and its distance), generations.csv (per generation its tolerance,
 particles, proposals, runs, acceptance rate, effective sample size and
 time), posterior.png, predictive.png, and calibrated.xml (the input file
 with the weighted median of every calibrated parameter).
@@ -128,6 +129,9 @@ class Calibration:
     def __init__(self, args, prior, targets, arms, programs):
         self.args = args
         self.prior = prior
+        # Every particle that ran: (generation, batch, particle, z, values,
+        # distance, accepted), for particles.csv.
+        self.tried = []
         self.targets = targets
         self.arms = arms
         self.programs = programs
@@ -433,10 +437,13 @@ def run_generation(cal, g, epsilon, last, progress):
         values = cal.particle_values(directory, size)
         for k in range(size):
             d = distance(cal.targets, values[k])
-            if math.isfinite(d) and d <= epsilon and len(zs) < n:
+            accepted = math.isfinite(d) and d <= epsilon and len(zs) < n
+            if accepted:
                 zs.append(z[k])
                 ds.append(d)
                 vs.append(values[k])
+            cal.tried.append((g, batch, k + 1, z[k], values[k], d, accepted))
+        write_particles(cal)
         proposed += size
         outside += out
         runs += size * cal.runs_per_particle
@@ -459,6 +466,20 @@ def run_generation(cal, g, epsilon, last, progress):
     if len(z):
         generation.kernel = abc.kernel_covariance(z, weights, cal.prior)
     return generation
+
+
+def write_particles(cal):
+    """particles.csv: every particle that ran, its value of each target
+    (the median over its seeds, or the share of its seeds) and its
+    distance; accepted 1 when its generation kept it."""
+    path = os.path.join(cal.out, "particles.csv")
+    with open(path, "w", newline="", encoding="utf-8") as f:
+        writer = csv.writer(f, lineterminator="\n")
+        writer.writerow(["generation", "batch", "particle"] + cal.prior.names
+                        + [t.column for t in cal.targets] + ["distance", "accepted"])
+        for g, batch, k, z, values, d, accepted in cal.tried:
+            writer.writerow([g, batch, k] + cal.prior.texts(np.array([z]))[0]
+                            + [f"{v:.6g}" for v in values] + [f"{d:.6g}", int(accepted)])
 
 
 def write_posterior(cal, generations):
@@ -639,7 +660,7 @@ def calibrate(args):
     pictures.predictive(os.path.join(cal.out, "predictive.png"), targets, final.values,
                         f"generation {len(generations) - 1}: each particle's value (median "
                         f"over its {args.seeds_per_particle} seeds)")
-    for name in ("posterior.csv", "generations.csv", "posterior.png", "predictive.png",
-                 "calibrated.xml"):
+    for name in ("posterior.csv", "particles.csv", "generations.csv", "posterior.png",
+                 "predictive.png", "calibrated.xml"):
         print(f"-> {os.path.join(cal.out, name)}", file=sys.stderr)
     return 0

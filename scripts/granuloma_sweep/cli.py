@@ -62,9 +62,9 @@ other commands:
                                       parameter files (make scenarios)
   calibrate PARAMS --prior ... --targets T --out DIR
                                       fit parameters to measurements by ABC-SMC:
-                                      posterior.csv, generations.csv,
-                                      posterior.png, predictive.png,
-                                      calibrated.xml
+                                      posterior.csv, particles.csv,
+                                      generations.csv, posterior.png,
+                                      predictive.png, calibrated.xml
 'granuloma-sweep COMMAND --help' describes each."""
 
 

@@ -62,6 +62,12 @@ class Target:
                 else f"{self.value:g} +- {self.sd:g}")
         return f"{self.output} ({where}): {what}"
 
+    @property
+    def column(self):
+        """Its column in a table of particles: output@day, and :arm for an
+        arm's target."""
+        return f"{self.output}@{self.day}" + (f":{self.arm}" if self.arm else "")
+
     def distance(self, simulated):
         """How far a simulated value lies from the target; inf for a value
         the runs do not have (NaN)."""

@@ -297,6 +297,22 @@ def test_posterior_of_a_normal_mean(standin, tmp_path):
     assert eps[0] == math.inf and all(a > b for a, b in zip(eps[1:], eps[2:]))
     # Every particle's run was logged: as many runs as the generations say.
     assert len(logged(log)) == sum(int(g["runs"]) for g in generations)
+    # particles.csv: every particle that ran, accepted or not, with its value
+    # and its distance to the target; the accepted ones are the posterior's.
+    tried = read_rows(os.path.join(out, "particles.csv"))
+    for g, gen in enumerate(generations):
+        mine = [r for r in tried if int(r["generation"]) == g]
+        assert len(mine) == int(gen["proposed"])
+        kept = [r for r in mine if r["accepted"] == "1"]
+        assert len(kept) == 100
+        # The first 100 within the tolerance, in the order they ran.
+        within = [r for r in mine if float(r["distance"]) <= float(gen["epsilon"])]
+        assert within[:100] == kept
+        posterior = [r for r in rows if int(r["generation"]) == g]
+        assert sorted(float(r["distance"]) for r in kept) == pytest.approx(
+            sorted(float(r["distance"]) for r in posterior), rel=1e-5)
+    for r in tried:
+        assert float(r["distance"]) == pytest.approx(abs(float(r["living@5"]) - 2), abs=1e-5)
     assert "Model.theta: median" in result.stderr
     calibrated = open(os.path.join(out, "calibrated.xml")).read()
     median = abc.weighted_quantile(theta, w, 0.5)
