@@ -12,7 +12,7 @@ import numpy as np  # noqa: E402
 from matplotlib.colors import LinearSegmentedColormap  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
-from matplotlib.ticker import (FormatStrFormatter, LogLocator,  # noqa: E402
+from matplotlib.ticker import (FormatStrFormatter, FuncFormatter, LogLocator,  # noqa: E402
                                NullFormatter)
 
 from .stats import ranks, wilson  # noqa: E402
@@ -472,6 +472,23 @@ def posterior(png, prior, values, weights, truth, rows, note):
         return _save(fig, png)
 
 
+def counts_over_decades(values, target):
+    """The largest value of a panel of non-negative values and its target
+    when they span more than three decades (from 1, or from the smallest
+    positive value); else 0."""
+    v = np.asarray(values, dtype=float)
+    v = v[np.isfinite(v)]
+    ends = [target.low, target.high] if target.is_range else [target.value - 2 * target.sd,
+                                                               target.value + 2 * target.sd]
+    every = np.concatenate([v, [e for e in ends if math.isfinite(e)]])
+    if not len(every) or every.min() < 0:
+        return 0.0
+    positive = every[every > 0]
+    if not len(positive) or positive.max() / max(positive.min(), 1.0) <= 1000:
+        return 0.0
+    return float(positive.max())
+
+
 def predictive(png, targets, values, note):
     """Every target (its range, or its value with +-1 and +-2 sd) with the
     values of the last generation's particles, a panel per target."""
@@ -496,6 +513,14 @@ def predictive(png, targets, values, note):
                     label="particles")
             ax.set_xlim(-1, 1)
             ax.set_xticks([])
+            top = counts_over_decades(v, t)
+            if top:
+                # Bacterial loads from 0 to 10^5: a target of 10 to 1,000
+                # stays visible.
+                ax.set_yscale("symlog", linthresh=1)
+                ax.set_ylim(-0.3, top * 2.5)
+                ax.yaxis.set_major_formatter(FuncFormatter(lambda y, _: f"{y:,.0f}"))
+                ax.set_ylabel("symmetric log scale", fontsize=7)
             ax.set_title(t.label, fontsize=9)
             ax.legend(fontsize=7, loc="best")
         for ax in axes.flat[len(targets):]:

@@ -14,7 +14,7 @@ import pytest
 from scipy import stats as scipy_stats
 
 from conftest import FAKE_CONSTANTS, STAT_COLUMNS, SUMMARY_COLUMNS, DATA
-from granuloma_sweep import abc, calibrate
+from granuloma_sweep import abc, calibrate, pictures
 from granuloma_sweep.plan import Range, SweepError
 from granuloma_sweep.targets import Target, distance, read_targets
 
@@ -88,6 +88,22 @@ def test_distances():
     assert value.distance(60) == pytest.approx(2.0)
     assert distance([inside, value], [25, 60]) == pytest.approx(math.hypot(0.5, 2.0))
     assert distance([inside, value], [15, math.nan]) == math.inf
+
+
+@pytest.mark.parametrize("values,target,top", [
+    # Loads from 0 to 10^5 against 10 to 1,000: a log scale, up to the largest.
+    ([0, 0, 150, 2.9e5], Target(2, "living", 100, "", low=10, high=1000), 2.9e5),
+    # Fewer than three decades: linear.
+    ([3000, 4200, 5100], Target(2, "area", 60, "", value=4956, sd=1641), 0.0),
+    # Shares of seeds: linear.
+    ([0, 0.5, 1], Target(2, "reactivated", 200, "tnf", low=0.5, high=1), 0.0),
+    # A target's own range can span the decades when the values do not.
+    ([0, 0, 0], Target(2, "living", 100, "", low=1, high=5000), 5000.0),
+    # Below zero (a sd band): linear.
+    ([1, 2e4], Target(2, "living", 100, "", value=10, sd=20), 0.0),
+])
+def test_predictive_panels_of_counts_use_a_log_scale(values, target, top):
+    assert pictures.counts_over_decades(values + [math.nan], target) == top
 
 
 TARGET_FILES = [
