@@ -39,7 +39,11 @@ Since a day (an intervention's, judge(..., since=DAY)): what happened after
 it. Growing compares the living load of the 30 daily rows after that day
 with that of the last 30 by the same test (two windows of half the days
 after it each when fewer than 60 follow, at least 2 each, else not
-growing); meningitis counts only rows after that day; the edge is the final
+growing), and needs the later window's mean to exceed both the earlier
+one's and the load on that day by at least one bacterium: a walled-in
+pocket at its growth bound of 200 that a phagocyte dips into after the
+day (178 to 200 in the first window, 200 in the last) is, by the test
+alone, growing, yet it ends where it was; meningitis counts only rows after that day; the edge is the final
 state's.
 """
 
@@ -62,6 +66,9 @@ TIME_LIMIT = "time limit reached"
 STATE_NAME = re.compile(r"^(\d+)d(\d\d)h(\d\d)m\.state$")
 # The windows of the growth test: 30 daily values each.
 WINDOW = 30
+# Growth after an intervention: at least this many bacteria above the first
+# window's mean and the load on the intervention day.
+LEAST_GROWTH = 1.0
 # The late trend: the load from this day on, and the window after it.
 LATE_DAY = 100
 LATE_RUN_DAYS = 200
@@ -336,7 +343,8 @@ def state_step(path, minutes_per_step):
 def growth_since(days, load, since):
     """The living load's growth after day since: the one-sided test of the
     WINDOW daily rows after it against the last WINDOW (half the rows after
-    it each when fewer follow). Returns (p, load on day since, growing); p
+    it each when fewer follow), and a rise of at least LEAST_GROWTH above
+    the first window and the load on day since. Returns (p, load on day since, growing); p
     NaN with fewer than 2 rows per window."""
     after = days > since
     rows = load[after]
@@ -345,8 +353,13 @@ def growth_since(days, load, since):
     width = min(WINDOW, len(rows) // 2)
     if width < 2:
         return math.nan, start, False
-    p = growth_test(rows[:width], rows[len(rows) - width:])
-    return p, start, p < 0.05
+    before, after = rows[:width], rows[len(rows) - width:]
+    p = growth_test(before, after)
+    reference = float(np.mean(before))
+    if math.isfinite(start):
+        reference = max(reference, start)
+    grown = float(np.mean(after)) - reference >= LEAST_GROWTH
+    return p, start, p < 0.05 and grown
 
 
 def judge(directory, seed, programs, params, sets=(), ats=(), table=None, since=None):

@@ -105,6 +105,37 @@ def test_growth_compares_the_last_30_days_with_the_30_before(tmp_path, case, loa
     assert math.isnan(verdict.p_day101) and math.isnan(verdict.least_from_day100), case
 
 
+POCKET = [min(2 * d, 200) for d in range(1, 101)] + [
+    199.998, 199.999, 199.999, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 185.509,
+    193.466, 197.122, 178.143, 189.923, 195.515, 198.036, 199.146, 199.63, 199.84, 199.93,
+    199.97, 199.987, 199.994, 199.997, 199.999, 199.999] + [200] * 70
+
+# (case, daily loads, growing after day 100)
+SINCE_CASES = [
+    # A walled-in pocket at its bound of 200 that a phagocyte dipped into
+    # after day 100 (a run's days 101 to 130): the test alone says p < 0.05,
+    # yet the load ends where it was on day 100.
+    ("a pocket at its bound", POCKET, False),
+    ("a pocket refilled above its day-100 load", [150 if d <= 100 else x
+                                                  for d, x in enumerate(POCKET, start=1)], True),
+    ("growing by two", [200 + (d * 37 % 11) / 10 + (2 if d > 130 else 0) for d in range(1, 161)],
+     True),
+    ("growing before day 100 only", [min(5 * d, 400) for d in range(1, 161)], False),
+    ("shrinking", [400 - d for d in range(1, 161)], False),
+]
+
+
+@pytest.mark.parametrize("case, loads, growing", SINCE_CASES)
+def test_growth_after_an_intervention_needs_a_whole_bacterium(tmp_path, case, loads, growing):
+    write_statistics(tmp_path / "seed3.csv", load_rows(loads))
+    verdict = judge(str(tmp_path), 3, FakePrograms(), "/p.xml", since=100)
+    assert verdict.growing == growing, (case, verdict.p)
+    assert verdict.reactivated == growing, case
+    if case == "a pocket at its bound":
+        assert verdict.p < 0.05  # the test alone would call it growth
+    assert verdict.load_before == pytest.approx(loads[99]), case
+
+
 def test_a_window_cannot_be_filled_in_a_short_run(tmp_path):
     verdict = judged(tmp_path, [100 * d for d in range(1, 60)])
     assert not verdict.growing and math.isnan(verdict.p) and math.isnan(verdict.load_before)
