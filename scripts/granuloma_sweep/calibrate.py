@@ -19,10 +19,11 @@ the targets. Every run goes on past clearance.
 
 Files: posterior.csv (every generation's accepted particles: their values,
 weights and distances), particles.csv (every particle that ran, accepted
-or not: its simulated value of each target and its distance), generations.csv (per generation its tolerance,
-particles, proposals, runs, acceptance rate, effective sample size and
-time), posterior.png, predictive.png, and calibrated.xml (the input file
-with the weighted median of every calibrated parameter).
+or not: its simulated value of each target and its distance),
+generations.csv (per generation its tolerance, particles, proposals, runs,
+acceptance rate, effective sample size and time), posterior.png,
+predictive.png, and calibrated.xml (the input file with the weighted
+median of every calibrated parameter).
 """
 
 import csv

@@ -43,8 +43,8 @@ growing), and needs the later window's mean to exceed both the earlier
 one's and the load on that day by at least one bacterium: a walled-in
 pocket at its growth bound of 200 that a phagocyte dips into after the
 day (178 to 200 in the first window, 200 in the last) is, by the test
-alone, growing, yet it ends where it was; meningitis counts only rows after that day; the edge is the final
-state's.
+alone, growing, yet it ends where it was. Meningitis counts only rows
+after that day; the edge is the final state's.
 """
 
 import csv
@@ -344,8 +344,8 @@ def growth_since(days, load, since):
     """The living load's growth after day since: the one-sided test of the
     WINDOW daily rows after it against the last WINDOW (half the rows after
     it each when fewer follow), and a rise of at least LEAST_GROWTH above
-    the first window and the load on day since. Returns (p, load on day since, growing); p
-    NaN with fewer than 2 rows per window."""
+    the first window and the load on day since. Returns (p, load on day
+    since, growing); p NaN with fewer than 2 rows per window."""
     after = days > since
     rows = load[after]
     on_day = load[days == since]
@@ -353,12 +353,10 @@ def growth_since(days, load, since):
     width = min(WINDOW, len(rows) // 2)
     if width < 2:
         return math.nan, start, False
-    before, after = rows[:width], rows[len(rows) - width:]
-    p = growth_test(before, after)
-    reference = float(np.mean(before))
-    if math.isfinite(start):
-        reference = max(reference, start)
-    grown = float(np.mean(after)) - reference >= LEAST_GROWTH
+    first, last = rows[:width], rows[len(rows) - width:]
+    p = growth_test(first, last)
+    reference = max(float(np.mean(first)), start) if math.isfinite(start) else float(np.mean(first))
+    grown = float(np.mean(last)) - reference >= LEAST_GROWTH
     return p, start, p < 0.05 and grown
 
 
